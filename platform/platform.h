@@ -18,8 +18,10 @@ void platformSleep(unsigned int ms);
 // Paths use '/' as the separator.
 
 // Resolves path to the name that exists on disk: as written when it exists, else component by
-// component without regard to ASCII case. Writes the result (the path unchanged when nothing
-// matches) into out. Returns 1 when an existing entry was found, 0 when not, -1 when out is too small.
+// component, each taken as written when it exists and else as the first entry of its folder (in
+// byte-wise order) that equals it without regard to ASCII case. Writes the result into out: the
+// resolved leading components followed by the rest as written. Returns 1 when the whole path
+// names an existing entry, 0 when not, -1 for a NULL or empty path or when out is too small.
 int platformResolvePath(const char* path, char* out, size_t outSize);
 // Opens a stream after resolving the path's case (for writing, the folder's). NULL on failure.
 FILE* platformOpen(const char* path, const char* mode);
@@ -29,5 +31,29 @@ int platformIsRegularFile(const char* path);
 long long platformFileSize(const char* path);
 // Identity of the file at path (after case resolution), for telling two names of one file apart. 1 or 0.
 int platformFileIdentity(const char* path, unsigned long long* device, unsigned long long* inode);
-// Lists a folder: every name, "." and ".." included, sorted byte-wise. 0, or -1 on any error.
+// Lists a folder (after case resolution): every name, "." and ".." included, sorted byte-wise.
+// 0, or -1 on any error (missing folder, not a folder, a failed read).
 int platformListDir(const char* path, std::vector<std::string>* names);
+
+// ---- Writing files safely ----------------------------------------------------
+// A file is replaced by writing a temporary file beside it, syncing it and renaming it over the
+// target, so a crash or a full disk never leaves a truncated file.
+
+// Creates and opens for writing ("wb") a new, uniquely named temporary file in the folder of
+// target (after case resolution), with the target's permissions when it exists. Writes the
+// temporary file's path into tempOut. NULL on failure.
+FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize);
+// Flushes the stream and forces its bytes to the disk. 1, or 0 on failure.
+int platformSyncFile(FILE* file);
+// Renames the file from over target (after case resolution), replacing it in one step. 1 or 0.
+int platformReplaceFile(const char* from, const char* target);
+// Removes the file at path (after case resolution). 1 or 0.
+int platformRemoveFile(const char* path);
+
+// ---- Fonts -------------------------------------------------------------------
+
+// Finds the font file of a family through the system's font configuration. The family counts as
+// found when the best match is that family or one the configuration substitutes for it ("Arial" ->
+// Liberation Sans); a name answered only with the generic default counts as not found.
+// Writes the file path into out. Returns 1 when found, 0 when not, -1 when out is too small.
+int platformFindFont(const char* family, char* out, size_t outSize);

@@ -1,0 +1,270 @@
+// Loading speed of .mod files: a generated grid part of 50,000 and of 200,000 points, two textured
+// layers of triangles with per-point colours, normals and uvs, loaded with modelLoad; the same mesh
+// written as a Wavefront OBJ and parsed with tinyobjloader for comparison.
+// Usage: bench_modload [folder]   (the files are written there; default /tmp/vantu_bench_modload)
+#include "model/load.h"
+#include "model/model.h"
+#include "model/query.h"
+
+#include <tiny_obj_loader.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kRuns = 7;
+
+// ---- Generated data ----------------------------------------------------------
+
+struct Grid {
+  int columns;
+  int rows;
+};
+
+int gridId(const Grid& g, int column, int row) { return row * g.columns + column + 1; }
+
+void gridPoint(const Grid& g, int column, int row, float* p) {
+  p[0] = (float)column / (float)(g.columns - 1) * 10.0f;
+  p[1] = (float)row / (float)(g.rows - 1) * 8.0f;
+  p[2] = 0.5f * std::sin(p[0] * 1.3f) * std::cos(p[1] * 0.7f);
+}
+
+void gridNormal(const float* p, float* n) {
+  float dx = 0.5f * 1.3f * std::cos(p[0] * 1.3f) * std::cos(p[1] * 0.7f);
+  float dy = -0.5f * 0.7f * std::sin(p[0] * 1.3f) * std::sin(p[1] * 0.7f);
+  float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+  n[0] = -dx / len;
+  n[1] = -dy / len;
+  n[2] = 1.0f / len;
+}
+
+void gridColour(int column, int row, int* rgb) {
+  rgb[0] = (column * 7) % 256;
+  rgb[1] = (row * 5) % 256;
+  rgb[2] = ((column + row) * 3) % 256;
+}
+
+void appendf(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string* out, const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n > 0) out->append(line, (size_t)std::min(n, (int)sizeof line - 1));
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// A 64 x 64, 24-bit, bottom-up TGA of a checker pattern.
+bool writeTexture(const std::string& path, int tint) {
+  const int size = 64;
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = (char)size;
+  bytes[14] = (char)size;
+  bytes[16] = 24;
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      bool light = ((x / 8) + (y / 8)) % 2 == 0;
+      bytes.push_back((char)(light ? 230 : 40));
+      bytes.push_back((char)(light ? 230 : tint));
+      bytes.push_back((char)(light ? 230 : 255 - tint));
+    }
+  return writeText(path, bytes);
+}
+
+// Rows below the middle belong to layer 1, the rest to layer 2.
+int cellLayer(const Grid& g, int row) { return row < (g.rows - 1) / 2 ? 1 : 2; }
+
+bool writeMod(const std::string& path, const Grid& g) {
+  std::string t;
+  t.reserve((size_t)g.columns * g.rows * 160);
+  t += "# generated grid part\nversion 2.0\npoints\n";
+  for (int r = 0; r < g.rows; r++)
+    for (int c = 0; c < g.columns; c++) {
+      float p[3];
+      gridPoint(g, c, r, p);
+      appendf(&t, "%d %.5f %.5f %.5f\n", gridId(g, c, r), p[0], p[1], p[2]);
+    }
+  for (int layer = 1; layer <= 2; layer++) {
+    int rowFirst = layer == 1 ? 0 : (g.rows - 1) / 2;
+    int rowEnd = layer == 1 ? (g.rows - 1) / 2 : g.rows - 1;  // cells rowFirst .. rowEnd-1
+    appendf(&t, "layer skin%d 1 1 1 singlesided\n", layer);
+    appendf(&t, "image 1 skin%d.tga smooth x y\n", layer);
+    t += "triangles\n";
+    for (int r = rowFirst; r < rowEnd; r++)
+      for (int c = 0; c + 1 < g.columns; c++) {
+        int a = gridId(g, c, r), b = gridId(g, c + 1, r);
+        int d = gridId(g, c, r + 1), e = gridId(g, c + 1, r + 1);
+        appendf(&t, "0 %d %d %d\n0 %d %d %d\n", a, d, b, b, d, e);
+      }
+    t += "colors\n";
+    for (int r = rowFirst; r <= rowEnd; r++)
+      for (int c = 0; c < g.columns; c++) {
+        int rgb[3];
+        gridColour(c, r, rgb);
+        appendf(&t, "%d %d %d %d 255\n", gridId(g, c, r), rgb[0], rgb[1], rgb[2]);
+      }
+    t += "normals\n";
+    for (int r = rowFirst; r <= rowEnd; r++)
+      for (int c = 0; c < g.columns; c++) {
+        float p[3], n[3];
+        gridPoint(g, c, r, p);
+        gridNormal(p, n);
+        appendf(&t, "%d %.5f %.5f %.5f\n", gridId(g, c, r), n[0], n[1], n[2]);
+      }
+    t += "uvees 1\n";
+    for (int r = rowFirst; r <= rowEnd; r++)
+      for (int c = 0; c < g.columns; c++)
+        appendf(&t, "%d %.5f %.5f\n", gridId(g, c, r), (float)c / (g.columns - 1),
+                (float)r / (g.rows - 1));
+  }
+  return writeText(path, t);
+}
+
+bool writeObj(const std::string& folder, const std::string& name, const Grid& g) {
+  std::string mtl =
+      "newmtl skin1\nKd 1 1 1\nmap_Kd skin1.tga\n\nnewmtl skin2\nKd 1 1 1\nmap_Kd skin2.tga\n";
+  if (!writeText(folder + "/" + name + ".mtl", mtl)) return false;
+  std::string t;
+  t.reserve((size_t)g.columns * g.rows * 160);
+  t += "# generated grid part\nmtllib " + name + ".mtl\n";
+  for (int r = 0; r < g.rows; r++)
+    for (int c = 0; c < g.columns; c++) {
+      float p[3];
+      int rgb[3];
+      gridPoint(g, c, r, p);
+      gridColour(c, r, rgb);
+      appendf(&t, "v %.5f %.5f %.5f %.5f %.5f %.5f\n", p[0], p[1], p[2], rgb[0] / 255.0f,
+              rgb[1] / 255.0f, rgb[2] / 255.0f);
+    }
+  for (int r = 0; r < g.rows; r++)
+    for (int c = 0; c < g.columns; c++) {
+      float p[3], n[3];
+      gridPoint(g, c, r, p);
+      gridNormal(p, n);
+      appendf(&t, "vn %.5f %.5f %.5f\n", n[0], n[1], n[2]);
+    }
+  for (int r = 0; r < g.rows; r++)
+    for (int c = 0; c < g.columns; c++)
+      appendf(&t, "vt %.5f %.5f\n", (float)c / (g.columns - 1), (float)r / (g.rows - 1));
+  for (int layer = 1; layer <= 2; layer++) {
+    appendf(&t, "g skin%d\nusemtl skin%d\n", layer, layer);
+    for (int r = 0; r + 1 < g.rows; r++) {
+      if (cellLayer(g, r) != layer) continue;
+      for (int c = 0; c + 1 < g.columns; c++) {
+        int a = gridId(g, c, r), b = gridId(g, c + 1, r);
+        int d = gridId(g, c, r + 1), e = gridId(g, c + 1, r + 1);
+        appendf(&t, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, d, d, d, b, b, b);
+        appendf(&t, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", b, b, b, d, d, d, e, e, e);
+      }
+    }
+  }
+  return writeText(folder + "/" + name + ".obj", t);
+}
+
+// ---- Timing ------------------------------------------------------------------
+
+double seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Loads the .mod kRuns times; -1 when a load fails.
+double timeMod(const std::string& path, long long* pointsOut) {
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; i++) {
+    double start = seconds();
+    Model* model = modelLoad(path.c_str(), 0, nullptr);
+    double took = seconds() - start;
+    if (!model) {
+      const char* error = modelLastError();
+      std::fprintf(stderr, "modelLoad %s failed: %s\n", path.c_str(), error ? error : "(no message)");
+      return -1.0;
+    }
+    *pointsOut = modelPointCount(model);
+    modelFree(model);
+    times.push_back(took);
+  }
+  return median(times);
+}
+
+double timeObj(const std::string& path, long long* pointsOut) {
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; i++) {
+    tinyobj::ObjReader reader;
+    double start = seconds();
+    bool ok = reader.ParseFromFile(path);
+    double took = seconds() - start;
+    if (!ok) {
+      std::fprintf(stderr, "tinyobjloader %s failed: %s\n", path.c_str(), reader.Error().c_str());
+      return -1.0;
+    }
+    *pointsOut = (long long)reader.GetAttrib().vertices.size() / 3;
+    times.push_back(took);
+  }
+  return median(times);
+}
+
+double megabytes(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0.0 : (double)size / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = argc > 1 ? argv[1] : "/tmp/vantu_bench_modload";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!writeTexture(folder + "/skin1.tga", 60) || !writeTexture(folder + "/skin2.tga", 200)) {
+    std::fprintf(stderr, "cannot write textures in %s\n", folder.c_str());
+    return 1;
+  }
+  struct Case {
+    const char* name;
+    Grid grid;
+    double modSeconds;
+    double objSeconds;
+  } cases[] = {{"part50k", {250, 200}, 0, 0}, {"part200k", {500, 400}, 0, 0}};
+
+  std::printf("%-10s %-6s %10s %10s %10s %8s\n", "file", "loader", "MB", "median s", "MB/s", "points");
+  for (Case& c : cases) {
+    std::string mod = folder + "/" + c.name + ".mod";
+    std::string obj = folder + "/" + c.name + ".obj";
+    if (!writeMod(mod, c.grid) || !writeObj(folder, c.name, c.grid)) {
+      std::fprintf(stderr, "cannot write %s\n", c.name);
+      return 1;
+    }
+    long long modPoints = 0, objPoints = 0;
+    c.modSeconds = timeMod(mod, &modPoints);
+    c.objSeconds = timeObj(obj, &objPoints);
+    if (c.modSeconds < 0 || c.objSeconds < 0) return 1;
+    double modMB = megabytes(mod), objMB = megabytes(obj);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld\n", c.name, "mod", modMB, c.modSeconds,
+                modMB / c.modSeconds, modPoints);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld\n", c.name, "obj", objMB, c.objSeconds,
+                objMB / c.objSeconds, objPoints);
+  }
+  std::printf("scaling: T(200k)/T(50k) = %.2f\n", cases[1].modSeconds / cases[0].modSeconds);
+  std::printf("vs tinyobjloader: %.2f\n", cases[1].modSeconds / cases[1].objSeconds);
+  return 0;
+}

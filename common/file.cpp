@@ -1,0 +1,266 @@
+// File handle table and whole-file utilities.
+#include "common/file.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "toolkit/strings.h"
+
+// ---- Module state ------------------------------------------------------------
+
+// The process's one table of open files; zero (all slots free) until the first use.
+static FileTable fileTable;
+
+// ---- Helpers -----------------------------------------------------------------
+
+// Copies path into out with every '\' turned into '/'; false when it does not fit.
+static bool convertPath(const char* path, char (&out)[FILE_PATH_MAX]) {
+    if (!path || !vantuStrCopyN(path, out, sizeof out)) return false;
+    fileFixSlashes(out);
+    return true;
+}
+
+// The slot of a handle whose file is open; NULL for a bad handle.
+static FileSlot* openSlot(int handle) {
+    FileSlot* slot = fileTableSlot(handle);
+    return slot && slot->inUse ? slot : nullptr;
+}
+
+// Puts an open stream into the lowest free slot. The handle, or -1 when the table is full.
+static int takeSlot(FILE* file) {
+    for (int i = 0; i < FILE_TABLE_SIZE; ++i) {
+        if (!fileTable.slots[i].inUse) {
+            fileTable.slots[i].inUse = 1;
+            fileTable.slots[i].file = file;
+            fileTable.openCount++;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Closes the handle's stream and frees its slot; false when the handle is bad or the close failed.
+static bool closeChecked(int handle) {
+    FileSlot* slot = openSlot(handle);
+    if (!slot) return false;
+    bool closed = std::fclose(slot->file) == 0;
+    slot->inUse = 0;
+    slot->file = nullptr;
+    fileTable.openCount--;
+    return closed;
+}
+
+static bool tableFull() {
+    fileTableInit();
+    return fileTable.openCount >= FILE_TABLE_SIZE;
+}
+
+// ---- Handle table and streams ------------------------------------------------
+
+int fileTableInit() {
+    if (!fileTable.initialised) {
+        for (FileSlot& slot : fileTable.slots) slot = FileSlot{0, nullptr};
+        fileTable.openCount = 0;
+        fileTable.initialised = 1;
+    }
+    return 1;
+}
+
+FileSlot* fileTableSlot(int handle) {
+    if (handle < 0 || handle >= FILE_TABLE_SIZE) return nullptr;
+    return &fileTable.slots[handle];
+}
+
+int fileOpen(const char* path, const char* mode) {
+    if (!path || !mode) return -1;
+    if (tableFull()) return -1;
+    char converted[FILE_PATH_MAX];
+    if (!convertPath(path, converted)) return -1;
+    FILE* file = platformOpen(converted, mode);
+    if (!file) return -1;
+    return takeSlot(file);
+}
+
+size_t fileRead(int handle, void* buffer, size_t size, size_t count) {
+    FileSlot* slot = openSlot(handle);
+    if (!slot || !buffer) return 0;
+    return std::fread(buffer, size, count, slot->file);
+}
+
+size_t fileWrite(int handle, const void* buffer, size_t size, size_t count) {
+    FileSlot* slot = openSlot(handle);
+    if (!slot || !buffer) return 0;
+    return std::fwrite(buffer, size, count, slot->file);
+}
+
+int fileAtEnd(int handle) {
+    FileSlot* slot = openSlot(handle);
+    return slot ? std::feof(slot->file) : 0;
+}
+
+int fileClose(int handle) {
+    if (!openSlot(handle)) return 0;
+    closeChecked(handle);
+    return 1;
+}
+
+// After a piece that filled its buffer without a LF: true when the line goes on past the piece,
+// false when only its line end (LF, CR LF or the end of the file) follows. The stream's position
+// is kept.
+static bool lineGoesOn(FILE* file) {
+    long position = std::ftell(file);
+    int next = std::getc(file);
+    if (next == EOF) return false;
+    bool goesOn = next != '\n';
+    if (next == '\r' && position >= 0) {
+        int after = std::getc(file);
+        goesOn = !(after == EOF || after == '\n');
+    }
+    if (position >= 0)
+        std::fseek(file, position, SEEK_SET);
+    else
+        std::ungetc(next, file);
+    return goesOn;
+}
+
+char* fileReadLinePiece(char* buffer, int n, int handle, int* complete) {
+    FileSlot* slot = openSlot(handle);
+    if (!slot || !buffer || n < 1) return nullptr;
+    // Filled with a non-zero byte first, so the last NUL marks where the read ended even when
+    // the line holds NUL bytes of its own.
+    std::memset(buffer, 1, static_cast<size_t>(n));
+    if (!std::fgets(buffer, n, slot->file)) {
+        buffer[0] = '\0';
+        return nullptr;
+    }
+    size_t end = static_cast<size_t>(n) - 1;
+    while (end > 0 && buffer[end] != '\0') --end;
+    if (complete) {
+        bool endsInLF = end > 0 && buffer[end - 1] == '\n';
+        bool full = end == static_cast<size_t>(n) - 1;
+        *complete = endsInLF || !full || !lineGoesOn(slot->file) ? 1 : 0;
+    }
+    size_t length = std::strlen(buffer);
+    while (length > 0 && static_cast<unsigned char>(buffer[length - 1]) < 32) buffer[--length] = '\0';
+    return buffer;
+}
+
+char* fileReadLine(char* buffer, int n, int handle) {
+    return fileReadLinePiece(buffer, n, handle, nullptr);
+}
+
+int fileHasError(int handle) {
+    FileSlot* slot = openSlot(handle);
+    return slot && std::ferror(slot->file) ? 1 : 0;
+}
+
+// ---- Whole files -------------------------------------------------------------
+
+int fileSize(const char* path) {
+    char converted[FILE_PATH_MAX];
+    if (!convertPath(path, converted)) return 0;
+    long long size = platformFileSize(converted);
+    return size < 0 || size > INT_MAX ? 0 : static_cast<int>(size);
+}
+
+int fileWriteAll(const char* path, const void* buffer, size_t size) {
+    if (!path || (!buffer && size > 0)) return 0;
+    if (tableFull()) return 0;
+    char converted[FILE_PATH_MAX];
+    char target[FILE_PATH_MAX];
+    char temp[FILE_PATH_MAX];
+    if (!convertPath(path, converted)) return 0;
+    int found = platformResolvePath(converted, target, sizeof target);
+    if (found < 0) return 0;
+    // Only a regular file is replaced: never a folder, a device or a pipe.
+    if (found == 1 && !platformIsRegularFile(target)) return 0;
+
+    FILE* file = platformCreateTemp(target, temp, sizeof temp);
+    if (!file) return 0;
+    int handle = takeSlot(file);
+    bool ok = size == 0 || fileWrite(handle, buffer, size, 1) == 1;
+    ok = platformSyncFile(file) && ok;
+    ok = closeChecked(handle) && ok;
+    if (ok && platformReplaceFile(temp, target)) return 1;
+    platformRemoveFile(temp);
+    return 0;
+}
+
+int fileExists(const char* path) {
+    char converted[FILE_PATH_MAX];
+    if (!convertPath(path, converted) || !platformIsRegularFile(converted)) return 0;
+    int handle = fileOpen(converted, "r");
+    if (handle < 0) return 0;
+    fileClose(handle);
+    return 1;
+}
+
+unsigned char* fileReadAll(const char* path, int* size) {
+    if (!size) return nullptr;
+    *size = fileSize(path);
+    char converted[FILE_PATH_MAX];
+    if (!convertPath(path, converted)) return nullptr;
+    long long fullSize = platformFileSize(converted);
+    if (fullSize < 0 || fullSize > INT_MAX) return nullptr;
+    size_t bytes = static_cast<size_t>(*size);
+    int handle = fileOpen(converted, "rb");
+    if (handle < 0) return nullptr;
+    // One byte more than needed, so an empty file still gets a valid buffer.
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(bytes + 1));
+    size_t read = data ? fileRead(handle, data, 1, bytes) : 0;
+    fileClose(handle);
+    if (data && read < bytes) {
+        std::free(data);
+        return nullptr;
+    }
+    return data;
+}
+
+int fileCopy(const char* source, const char* destination) {
+    int size = 0;
+    unsigned char* data = fileReadAll(source, &size);
+    if (!data) return 0;
+    int result = fileWriteAll(destination, data, static_cast<size_t>(size));
+    std::free(data);
+    return result;
+}
+
+char** fileListDir(const char* path) {
+    if (!path || std::strlen(path) > FILE_LIST_PATH_MAX) return nullptr;
+    char converted[FILE_PATH_MAX];
+    if (!convertPath(path, converted)) return nullptr;
+    std::vector<std::string> names;
+    if (platformListDir(converted, &names) != 0 || names.empty()) return nullptr;
+    if (names.size() > SIZE_MAX / sizeof(char*) - 1) return nullptr;
+    char** list = static_cast<char**>(std::calloc(names.size() + 1, sizeof(char*)));
+    if (!list) return nullptr;
+    for (size_t i = 0; i < names.size(); ++i) {
+        list[i] = vantuStrDup(names[i].c_str());
+        if (!list[i]) {
+            fileFreeList(list);
+            return nullptr;
+        }
+    }
+    return list;
+}
+
+void fileFreeList(char** list) {
+    if (!list) return;
+    for (char** entry = list; *entry; ++entry) {
+        std::free(*entry);
+        *entry = nullptr;
+    }
+    std::free(list);
+}
+
+char* fileFixSlashes(char* text) {
+    if (!text) return nullptr;
+    for (char* c = text; *c; ++c)
+        if (*c == '\\') *c = '/';
+    return text;
+}

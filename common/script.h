@@ -1,0 +1,79 @@
+// Line-and-word reader: reads a text file as lines of typed words and hands each line that has a
+// word to a callback of the caller, which reads the words through the accessors below.
+//
+// Line syntax: the file is read as bytes and split at LF; trailing bytes below 32 are removed; a
+// line ends at its first NUL. A line that is empty or whose first character is a comment character
+// has no words. Words are separated by blanks and tabs; a word that begins with '"' runs to the
+// next '"' (or the end of the line) and keeps its blanks; an empty word ("") ends the word list.
+// At most SCRIPT_MAX_TOKENS words a line, SCRIPT_TOKEN_SIZE - 1 characters a word (a longer word
+// is cut). A word of only '-' and digits is an Int, with exactly one '.' a Float, else a String.
+// Int values saturate at the 32-bit range; number reading does not depend on the locale.
+//
+// Long lines: a line holds at most SCRIPT_LINE_SIZE - 1 characters. A longer line arrives in
+// pieces of at most that many characters, each numbered and handed over as a line of its own; for
+// every piece of such a line scriptLineTruncated() answers 1 (and the reader's lineTruncated field
+// is 1), so a caller that cannot accept a cut line can refuse it. A line of exactly the limit
+// followed by its line end is not cut (its line end still reads as an empty line of its own).
+#pragma once
+
+enum {
+    SCRIPT_LINE_SIZE = 1024,
+    SCRIPT_PATH_SIZE = 1024,
+    SCRIPT_MAX_TOKENS = 256,
+    SCRIPT_TOKEN_SIZE = 256,
+};
+
+// Type of a word.
+enum ScriptTokenType { SCRIPT_TOKEN_INT = 1, SCRIPT_TOKEN_FLOAT = 2, SCRIPT_TOKEN_STRING = 3 };
+
+// Called once for each line with at least one word, with the user data given to scriptRead.
+typedef void (*ScriptLineCallback)(void* userData);
+
+// State of one read; created by scriptRead and released when the read ends.
+struct ScriptReader {
+    int handle;                       // file handle of the open file
+    char path[SCRIPT_PATH_SIZE];      // the caller's path, unchanged
+    char line[SCRIPT_LINE_SIZE];      // the current line
+    int lineNumber;                   // lines read so far: the number of the current line, from 1
+    int lineSize;                     // always SCRIPT_LINE_SIZE
+    int tokenCount;                   // words of the current line, 0 to SCRIPT_MAX_TOKENS
+    char tokenText[SCRIPT_MAX_TOKENS][SCRIPT_TOKEN_SIZE];
+    ScriptTokenType tokenType[SCRIPT_MAX_TOKENS];
+    int tokenInt[SCRIPT_MAX_TOKENS];
+    float tokenFloat[SCRIPT_MAX_TOKENS];
+    int stop;                         // set by scriptStop
+    const char* commentChars;         // the caller's characters, not copied
+    int commentCount;
+    int lineTruncated;                // 1 when the current line is a piece of a longer line
+    int cutPending;                   // the last piece read did not reach its line's end
+};
+
+// Reads the file at path, calling callback(userData) for each line with words. 1 when the file was
+// read to its end; 0 for a NULL path or callback, NULL comment characters with a count above 0, a
+// file that cannot be opened (or five files open), a failed allocation, a read error, or a stop.
+int scriptRead(const char* path, const char* commentChars, int commentCount,
+               ScriptLineCallback callback, void* userData);
+// Number of words of the current line; 0 when no reader is active.
+int scriptArgCount();
+// 1 when word index exists and equals text byte for byte; else 0 (also for NULL text).
+int scriptArgIs(const char* text, int index);
+// 1 when word index exists and is a String; else 0.
+int scriptArgIsString(int index);
+// 1 when word index exists and is an Int; else 0.
+int scriptArgIsInt(int index);
+// 1 when word index exists and is a Float; else 0.
+int scriptArgIsFloat(int index);
+// Value of word index when it exists and is an Int; else 0.
+int scriptArgInt(int index);
+// Value of word index when it exists and is a Float or an Int; else 0.0.
+float scriptArgFloat(int index);
+// Text of word index, valid until the next line is read or the read ends; NULL when it doesn't exist.
+const char* scriptArg(int index);
+// Number of the current line (from 1); 0 when no reader is active.
+int scriptLineNumber();
+// 1 when the current line is a piece of a line longer than the limit; 0 otherwise or when no reader is active.
+int scriptLineTruncated();
+// The path given to scriptRead; NULL when no reader is active.
+const char* scriptFileName();
+// Asks the active reader to stop after the current line; nothing when no reader is active.
+void scriptStop();

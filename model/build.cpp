@@ -1,0 +1,470 @@
+// Model construction: layers, points, colours, normals, polygons and lines, transparency, shaders,
+// joints and weights, child links and collision shapes.
+#include "model/build.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "model/query.h"
+#include "toolkit/strings.h"
+
+// ---- Module state ------------------------------------------------------------
+
+// Index of point uses kept in Model::pointLayers: point id -> slots (in the model's layers table)
+// of the layers whose polygons or lines use the point and that were not yet marked transparent.
+// Built at the first model-level colour that needs it, then kept up to date by every new
+// primitive, so marking costs only the uses of the point since the last mark.
+struct PointLayerIndex {
+    std::unordered_map<int32_t, std::vector<int32_t>> layersOfPoint;
+};
+
+// ---- Helpers -----------------------------------------------------------------
+
+static int hasLayerName(const char* layer) { return layer && layer[0]; }
+
+static int fitsName(const char* name) { return strlen(name) <= ModelNameMax; }
+
+static float clampUnit(float v) {
+    if (v > 1.0f) return 1.0f;
+    if (!(v >= 0.0f)) return 0.0f;  // below 0 or not a number
+    return v;
+}
+
+static void layerCentre(ModelLayer* layer) {
+    for (int axis = 0; axis < 3; axis++) {
+        float lo = layer->box[axis];
+        float hi = layer->box[axis + 3];
+        layer->centre[axis] = lo + (hi - lo) * 0.5f;
+    }
+}
+
+// Notes the uses of a new primitive in the point-use index, when the model has one.
+static void indexPrimitive(Model* model, const ModelLayer* layer, int32_t count, const int32_t* ids) {
+    PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
+    if (!index || layer->transparent) return;
+    int32_t slot = vantuTableIndexOf(&model->layers, (VantuKey)layer->name, 0);
+    if (slot < 0) return;
+    for (int32_t i = 0; i < count; i++) {
+        std::vector<int32_t>& slots = index->layersOfPoint[ids[i]];
+        if (slots.empty() || slots.back() != slot) slots.push_back(slot);
+    }
+}
+
+static void indexLayerTable(PointLayerIndex* index, VantuTable* table, int isPolygon, int32_t slot) {
+    for (void* element = vantuTableFirst(table, nullptr); element; element = vantuTableNext(table, nullptr)) {
+        int32_t count;
+        const int32_t* ids;
+        if (isPolygon) {
+            count = ((ModelPolygon*)element)->count;
+            ids = ((ModelPolygon*)element)->pointIds;
+        } else {
+            count = ((ModelLine*)element)->count;
+            ids = ((ModelLine*)element)->pointIds;
+        }
+        for (int32_t i = 0; i < count; i++) {
+            std::vector<int32_t>& slots = index->layersOfPoint[ids[i]];
+            if (slots.empty() || slots.back() != slot) slots.push_back(slot);
+        }
+    }
+}
+
+// ---- Point-use index ---------------------------------------------------------
+
+void modelMarkPointLayers(Model* model, int32_t id) {
+    if (!model) return;
+    PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
+    if (!index) {
+        index = new (std::nothrow) PointLayerIndex;
+        if (!index) {
+            modelMarkBlendLayers(model, id);
+            return;
+        }
+        int32_t capacity = model->layers.capacity;
+        for (int32_t slot = 0; slot < capacity; slot++) {
+            ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+            if (!layer || layer->transparent) continue;
+            indexLayerTable(index, &layer->polygons, 1, slot);
+            indexLayerTable(index, &layer->lines, 0, slot);
+        }
+        model->pointLayers = index;
+    }
+    auto found = index->layersOfPoint.find(id);
+    if (found == index->layersOfPoint.end()) return;
+    for (int32_t slot : found->second) {
+        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+        if (layer) layer->transparent = 1;
+    }
+    // Those layers stay transparent; only later uses can mark further layers.
+    index->layersOfPoint.erase(found);
+}
+
+void modelFreePointLayers(Model* model) {
+    if (!model) return;
+    delete (PointLayerIndex*)model->pointLayers;
+    model->pointLayers = nullptr;
+}
+
+void modelForgetPointLayers(Model* model, int32_t layerSlot) {
+    if (!model || layerSlot < 0) return;
+    PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
+    if (!index) return;
+    for (auto& entry : index->layersOfPoint) {
+        std::vector<int32_t>& slots = entry.second;
+        for (size_t i = 0; i < slots.size();) {
+            if (slots[i] == layerSlot) slots.erase(slots.begin() + (long)i);
+            else i++;
+        }
+    }
+}
+
+// ---- Layers and points -------------------------------------------------------
+
+int modelAddLayer(Model* model, const char* name, float r, float g, float b, int32_t singleSided,
+                  int32_t mirror, int32_t mirrorAxis) {
+    if (!model || !name) return 0;
+    if (modelFindLayer(model, name)) {
+        modelSetError("duplicate layer name not allowed");
+        return 0;
+    }
+    modelSetError(nullptr);
+    // A cut name would no longer be found by the lines that name the layer.
+    if (!fitsName(name)) return 0;
+    ModelLayer* layer = (ModelLayer*)vantuTableAdd(&model->layers, (VantuKey)name);
+    if (!layer) return 0;
+    memset(layer, 0, sizeof *layer);
+    vantuStrCopy(name, layer->name);
+    layer->colour[0] = r;
+    layer->colour[1] = g;
+    layer->colour[2] = b;
+    layer->alpha = 1.0f;
+    layer->singleSided = singleSided;
+    layer->mirror = mirror;
+    layer->mirrorAxis = mirrorAxis;
+    vantuTableInit(&layer->polygons, sizeof(ModelPolygon), VantuKeyValue);
+    vantuTableInit(&layer->lines, sizeof(ModelLine), VantuKeyValue);
+    vantuTableInit(&layer->images, sizeof(ModelImage), VantuKeyValue);
+    vantuTableInit(&layer->pointColours, sizeof(ModelColour), VantuKeyValue);
+    vantuTableInit(&layer->pointNormals, sizeof(ModelNormal), VantuKeyValue);
+    vantuTableInit(&layer->surfaceNormals, sizeof(ModelNormal), VantuKeyValue);
+    vantuTableInit(&layer->shaders, sizeof(ModelShader), VantuKeyText);
+    layer->boundsMoves = model->pointMoves;
+    return 1;
+}
+
+int modelAddPoint(Model* model, int32_t id, float x, float y, float z) {
+    if (!model || id < 1) return 0;
+    ModelPoint* point = (ModelPoint*)vantuTableFind(&model->points, id);
+    if (point) {
+        // Layers whose box was computed with the old position must recompute theirs.
+        if (point->x != x || point->y != y || point->z != z) model->pointMoves++;
+    } else {
+        point = (ModelPoint*)vantuTableAdd(&model->points, id);
+        if (!point) return 0;
+    }
+    point->x = x;
+    point->y = y;
+    point->z = z;
+    point->highlight = 0;
+    if (vantuTableCount(&model->points) == 1) modelBoxSet(model, x, y, z);
+    modelBoxExtend(model, x, y, z);
+    return 1;
+}
+
+int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g, float b, float a) {
+    if (!model || id < 1) return 0;
+    if (!modelFindPoint(model, id)) {
+        modelSetError("colour defined for an undefined point");
+        return 0;
+    }
+    int blends = !(a >= 1.0f);  // below 1 or not a number
+    VantuTable* table;
+    if (hasLayerName(layer)) {
+        ModelLayer* found = modelFindLayer(model, layer);
+        if (!found) return 0;
+        if (blends) found->transparent = 1;
+        table = &found->pointColours;
+    } else {
+        if (blends) modelMarkPointLayers(model, id);
+        table = &model->pointColours;
+    }
+    ModelColour* colour = (ModelColour*)vantuTableAdd(table, id);
+    if (!colour) return 0;
+    colour->r = clampUnit(r);
+    colour->g = clampUnit(g);
+    colour->b = clampUnit(b);
+    colour->a = clampUnit(a);
+    return 1;
+}
+
+int modelSetNormal(Model* model, const char* layer, int32_t kind, int32_t id, float x, float y, float z) {
+    if (!model || id < 1) return 0;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
+        x = 0.0f;
+        y = 0.0f;
+        z = 1.0f;
+    }
+    VantuTable* table;
+    if (hasLayerName(layer)) {
+        ModelLayer* found = modelFindLayer(model, layer);
+        if (!found) return 0;
+        table = kind == 1 ? &found->surfaceNormals : &found->pointNormals;
+    } else {
+        table = kind == 1 ? &model->surfaceNormals : &model->pointNormals;
+    }
+    ModelNormal* normal = (ModelNormal*)vantuTableAdd(table, id);
+    if (!normal) return 0;
+    float v[3] = {x, y, z};
+    modelNormalize(v);
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
+        (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f)) {
+        // A zero or infinite vector has no direction; such a normal points along z.
+        v[0] = 0.0f;
+        v[1] = 0.0f;
+        v[2] = 1.0f;
+    }
+    normal->x = v[0];
+    normal->y = v[1];
+    normal->z = v[2];
+    return 1;
+}
+
+// ---- Polygons and lines ------------------------------------------------------
+
+// Grows the layer's box by the points of a new primitive; recomputes it over all the layer's
+// primitives only where that could give another box: a point used before has moved since, or the
+// first polygon joins a layer of lines (the box's seed point changes).
+static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, const ModelPoint* const* points,
+                              int wasEmpty, int firstPolygonAfterLines) {
+    if (!wasEmpty && (layer->boundsMoves != model->pointMoves || firstPolygonAfterLines)) {
+        modelLayerBounds(model, layer->name);
+        layer->boundsMoves = model->pointMoves;
+        return;
+    }
+    int32_t start = 0;
+    if (wasEmpty) {
+        layer->box[0] = layer->box[3] = points[0]->x;
+        layer->box[1] = layer->box[4] = points[0]->y;
+        layer->box[2] = layer->box[5] = points[0]->z;
+        layer->boundsMoves = model->pointMoves;
+        start = 1;
+    }
+    for (int32_t i = start; i < count; i++) {
+        const float p[3] = {points[i]->x, points[i]->y, points[i]->z};
+        for (int axis = 0; axis < 3; axis++) {
+            if (p[axis] < layer->box[axis]) layer->box[axis] = p[axis];
+            if (p[axis] > layer->box[axis + 3]) layer->box[axis + 3] = p[axis];
+        }
+    }
+    layerCentre(layer);
+}
+
+// One algorithm for polygons and lines: the record goes into the layer's polygons or lines table.
+static int addPrimitive(Model* model, const char* layerName, int32_t count, const int32_t* ids,
+                        int32_t tag, int isPolygon) {
+    if (!model || !layerName) return 0;
+    ModelLayer* layer = modelFindLayer(model, layerName);
+    if (!layer) return 0;
+    // The count is stored in 16 bits; a polygon needs a triangle.
+    if (!ids || count < (isPolygon ? 3 : 1) || count > INT16_MAX) return 0;
+    // The points are looked up once; no point is added while the record is made, so the
+    // addresses stay valid.
+    const ModelPoint* stackPoints[ModelMaxIds];
+    std::vector<const ModelPoint*> heapPoints;
+    const ModelPoint** points = stackPoints;
+    if (count > ModelMaxIds) {
+        heapPoints.resize((size_t)count);
+        points = heapPoints.data();
+    }
+    for (int32_t i = 0; i < count; i++) {
+        points[i] = modelFindPoint(model, ids[i]);
+        if (!points[i]) return 0;
+    }
+    if (tag < 0 || tag > 4) return 0;
+    int32_t id = modelPrimitiveNextId;
+    if (id < 1) return 0;  // the sequence is used up
+    int32_t* copy = (int32_t*)malloc((size_t)count * sizeof(int32_t));
+    if (!copy) return 0;
+    memcpy(copy, ids, (size_t)count * sizeof(int32_t));
+    int wasEmpty = vantuTableCount(&layer->polygons) == 0 && vantuTableCount(&layer->lines) == 0;
+    int firstPolygonAfterLines = isPolygon && vantuTableCount(&layer->polygons) == 0 && !wasEmpty;
+    VantuTable* table = isPolygon ? &layer->polygons : &layer->lines;
+    void* record = vantuTableAdd(table, id);
+    if (!record) {
+        free(copy);
+        return 0;
+    }
+    if (isPolygon) {
+        ModelPolygon* polygon = (ModelPolygon*)record;
+        memset(polygon, 0, sizeof *polygon);
+        polygon->id = id;
+        polygon->count = (int16_t)count;
+        polygon->tag = (int16_t)tag;
+        polygon->pointIds = copy;
+        for (int pass = 0; pass < 4; pass++) polygon->firstVertex[pass] = -1;
+    } else {
+        ModelLine* line = (ModelLine*)record;
+        memset(line, 0, sizeof *line);
+        line->id = id;
+        line->count = (int16_t)count;
+        line->tag = (int16_t)tag;
+        line->pointIds = copy;
+        line->firstIndex = -1;
+    }
+    modelPrimitiveNextId++;
+    if (layer->mirror) {
+        int axis = layer->mirrorAxis - 1;
+        for (int32_t i = 0; i < count; i++) {
+            float p[3] = {points[i]->x, points[i]->y, points[i]->z};
+            if (axis >= 0 && axis < 3) p[axis] = -p[axis];
+            modelBoxExtend(model, p[0], p[1], p[2]);
+        }
+    }
+    indexPrimitive(model, layer, count, ids);
+    updateLayerBounds(model, layer, count, points, wasEmpty, firstPolygonAfterLines);
+    return id;
+}
+
+int modelAddPolygon(Model* model, const char* layer, int32_t count, const int32_t* ids, int32_t tag) {
+    return addPrimitive(model, layer, count, ids, tag, 1);
+}
+
+int modelAddLine(Model* model, const char* layer, int32_t count, const int32_t* ids, int32_t tag) {
+    return addPrimitive(model, layer, count, ids, tag, 0);
+}
+
+// ---- Layer settings ----------------------------------------------------------
+
+int modelSetTransparency(Model* model, const char* layer, float t) {
+    if (!model || !layer) return 0;
+    if (!(t >= 0.0f && t <= 1.0f)) return 0;
+    ModelLayer* found = modelFindLayer(model, layer);
+    if (!found) return 0;
+    found->alpha = 1.0f - t;
+    if (found->alpha != 1.0f) found->transparent = 1;
+    return 1;
+}
+
+int modelAddShader(Model* model, const char* layer, const char* kind, const char* program) {
+    if (!model || !layer || !kind || !program) return 0;
+    ModelLayer* found = modelFindLayer(model, layer);
+    if (!found) return 0;
+    int32_t shaderKind;
+    if (strcmp(kind, "pixel") == 0) shaderKind = ModelShaderKindPixel;
+    else if (strcmp(kind, "vertex") == 0) shaderKind = ModelShaderKindVertex;
+    else return 0;
+    if (!fitsName(program)) return 0;
+    ModelShader* shader = (ModelShader*)vantuTableAdd(&found->shaders, (VantuKey)program);
+    if (!shader) return 0;
+    shader->kind = shaderKind;
+    vantuStrCopy(program, shader->program);
+    return 1;
+}
+
+// ---- Joints and weights ------------------------------------------------------
+
+int modelSetJoint(Model* model, const char* name, float x, float y, float z, const char* parent,
+                  float a, float b, float c) {
+    if (!model || !name || !parent) return 0;
+    if (strcmp(parent, name) == 0) {
+        modelSetError("Bad joint parent");
+        return 0;
+    }
+    if (!fitsName(name) || !fitsName(parent)) return 0;
+    const float factors[3] = {clampUnit(a), clampUnit(b), clampUnit(c)};
+    ModelJoint* joint = modelFindJoint(model, name);
+    if (!joint) {
+        // "world" is never found by modelFindJoint but may already stand in the table: its entry
+        // is made again, so its (always empty) weights table is released first.
+        ModelJoint* stored = (ModelJoint*)vantuTableFind(&model->joints, (VantuKey)name);
+        if (stored) vantuTableFree(&stored->weights);
+        joint = stored ? stored : (ModelJoint*)vantuTableAdd(&model->joints, (VantuKey)name);
+        if (!joint) return 0;
+        memset(joint, 0, sizeof *joint);
+        vantuStrCopy(name, joint->name);
+        vantuTableInit(&joint->weights, sizeof(ModelWeight), VantuKeyValue);
+    }
+    vantuStrCopy(parent, joint->parentName);
+    joint->pivot[0] = x;
+    joint->pivot[1] = y;
+    joint->pivot[2] = z;
+    for (int i = 0; i < 3; i++) joint->factors[i] = factors[i];
+    return 1;
+}
+
+int modelSetWeight(Model* model, const char* joint, int32_t id, float w) {
+    if (!model || !joint) return 0;
+    ModelJoint* found = modelFindJoint(model, joint);
+    if (!found) {
+        modelSetError("cannot find joint");
+        return 0;
+    }
+    if (w != 0.0f && !std::isnan(w)) {
+        ModelWeight* weight = (ModelWeight*)vantuTableAdd(&found->weights, id);
+        if (!weight) return 0;
+        weight->pointId = id;
+        weight->weight = w;
+    } else {
+        vantuTableRemove(&found->weights, id);
+    }
+    return 1;
+}
+
+// ---- Child links and collision shapes ----------------------------------------
+
+static int validExtent(const float* v) {
+    for (int i = 0; i < 3; i++) {
+        if (v[i] == 0.0f || std::isnan(v[i])) return 0;
+    }
+    return 1;
+}
+
+int modelAddChild(Model* model, Model* child, const char* name, const float* translation,
+                  const float* scale, const float* rotation, const char* joint, float weight) {
+    if (!model || !name || !translation || !scale || !rotation) return 0;
+    if (!validExtent(scale) || !fitsName(name)) return 0;
+    if (joint && !fitsName(joint)) return 0;
+    int32_t key = modelChildNextKey;
+    if (key < 1) return 0;
+    ModelChild* link = (ModelChild*)vantuTableAdd(&model->children, key);
+    if (!link) return 0;
+    memset(link, 0, sizeof *link);
+    vantuStrCopy(name, link->name);
+    link->key = key;
+    link->model = child;
+    memcpy(link->translation, translation, sizeof link->translation);
+    memcpy(link->scale, scale, sizeof link->scale);
+    memcpy(link->rotation, rotation, sizeof link->rotation);
+    if (joint) vantuStrCopy(joint, link->jointName);
+    link->jointWeight = weight;
+    link->instanceSlot = -1;
+    modelChildNextKey++;
+    return key;
+}
+
+int modelAddCollide(Model* model, const char* name, int32_t kind, const float* position,
+                    const float* size, const float* rotation, float param1, float param2,
+                    float param3, int32_t param4) {
+    if (!model || !name || !position || !size || !rotation) return 0;
+    if (!validExtent(size) || !fitsName(name)) return 0;
+    int32_t key = modelColliderNextKey;
+    if (key < 1) return 0;
+    ModelCollider* shape = (ModelCollider*)vantuTableAdd(&model->colliders, key);
+    if (!shape) return 0;
+    memset(shape, 0, sizeof *shape);
+    vantuStrCopy(name, shape->name);
+    shape->key = key;
+    shape->kind = kind;
+    memcpy(shape->position, position, sizeof shape->position);
+    memcpy(shape->size, size, sizeof shape->size);
+    memcpy(shape->rotation, rotation, sizeof shape->rotation);
+    shape->param1 = param1;
+    shape->param2 = param2;
+    shape->param3 = param3;
+    shape->param4 = param4;
+    modelColliderNextKey++;
+    return key;
+}

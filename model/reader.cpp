@@ -1,0 +1,563 @@
+// The .mod reader: keyword lines, data lines by mode, and the conversions of colours and angles.
+#include "model/reader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/script.h"
+#include "model/build.h"
+#include "model/image.h"
+#include "toolkit/matrix.h"
+#include "toolkit/strings.h"
+
+// 1/255 in single precision, the scale of colours written as 0 to 255.
+static const float ColourScale = 0.003921569f;
+// Two pi in single precision, as the angle rule uses it.
+static const float TwoPi = 6.2831854f;
+// Longest rotation text of the 11-word child form.
+enum { RotationTextMax = 7 };
+
+// ---- Helpers -----------------------------------------------------------------
+
+// A reader message: set it (with the file and line) and stop the reading.
+static void parseFail(const char* message) {
+    modelSetError(message);
+    scriptStop();
+}
+
+// Stops the reading when an operation refused the line (its own message, if any, stays).
+static void parseCheck(int result) {
+    if (!result) scriptStop();
+}
+
+static float wordNumber(int32_t index) { return scriptArgFloat(index); }
+static int32_t wordId(int32_t index) { return scriptArgInt(index); }
+
+// The texture word of an image line: "none" gives no texture name.
+static const char* textureWord(int32_t index) {
+    const char* word = scriptArg(index);
+    if (word && strcmp(word, "none") == 0) return nullptr;
+    return word;
+}
+
+// The colour rule's integer: the number truncated toward zero, its low 8 bits. A value that is not
+// finite or lies beyond the 32-bit range reads 0.
+static int32_t colourByte(float value) {
+    double v = std::trunc((double)value);
+    if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return 0;
+    return (int32_t)((uint32_t)(int64_t)v & 0xFFu);
+}
+
+// ---- Data lines --------------------------------------------------------------
+
+// Collects the Int values of words first to first + count - 1 into ids.
+static void collectIds(int32_t first, int32_t count, int32_t* ids) {
+    for (int32_t i = 0; i < count; i++) ids[i] = wordId(first + i);
+}
+
+static void parsePoint(ModelParseContext* context, int32_t n) {
+    if (n < 4) {
+        parseFail("Bad point definition");
+        return;
+    }
+    parseCheck(modelAddPoint(context->model, wordId(0), wordNumber(1), wordNumber(2), wordNumber(3)));
+}
+
+static void parseColour(ModelParseContext* context, int32_t n) {
+    if (n != 5) {
+        parseFail("Bad color definition");
+        return;
+    }
+    float c[4];
+    for (int i = 0; i < 4; i++) c[i] = (float)colourByte(wordNumber(1 + i));
+    if (c[0] > 1.0f || c[1] > 1.0f || c[2] > 1.0f) {
+        for (int i = 0; i < 4; i++) c[i] *= ColourScale;
+    }
+    parseCheck(modelSetColour(context->model, context->layerName, wordId(0), c[0], c[1], c[2], c[3]));
+}
+
+static void parseTriangle(ModelParseContext* context, int32_t n) {
+    int32_t first = 1;  // word index of the first point id
+    int32_t count;
+    int32_t tag = 0;
+    int ok;
+    switch (wordId(0)) {
+        case ModelPolygonKindTriangle:
+            count = 3;
+            ok = n >= 4;
+            break;
+        case ModelPolygonKindQuad:
+            count = 4;
+            ok = n >= 5;
+            break;
+        case ModelPolygonKindStrip:
+            count = n - 1;
+            ok = n >= 4;
+            break;
+        case ModelPolygonKindTaggedTriangle:
+            count = 3;
+            ok = n >= 4;
+            tag = n >= 5 ? wordId(4) : 3;
+            break;
+        case ModelPolygonKindTaggedQuad:
+            count = 4;
+            ok = n >= 5;
+            tag = n >= 6 ? wordId(5) : 4;
+            break;
+        case ModelPolygonKindTaggedStrip:
+            first = 2;
+            count = n - 2;
+            ok = n >= 5;
+            tag = wordId(1);
+            break;
+        default:
+            count = 0;
+            ok = 0;
+            break;
+    }
+    if (!ok || count > ModelMaxIds) {
+        parseFail("Bad triangle definition");
+        return;
+    }
+    int32_t ids[ModelMaxIds];
+    collectIds(first, count, ids);
+    // A refused polygon is left out and the reading goes on.
+    modelAddPolygon(context->model, context->layerName, count, ids, tag);
+}
+
+static void parseUv(ModelParseContext* context, int32_t n) {
+    if (n != 3) {
+        parseFail("Bad uvee definition");
+        return;
+    }
+    parseCheck(modelSetUV(context->model, context->layerName, context->uvSet, wordId(0), wordNumber(1),
+                          wordNumber(2)));
+}
+
+static void parseNormal(ModelParseContext* context, int32_t n) {
+    float x, y, z;
+    if (n == 4) {
+        x = wordNumber(1);
+        y = wordNumber(2);
+        z = wordNumber(3);
+    } else if (n == 3) {
+        float a = wordNumber(1) / 360.0f * TwoPi;
+        float e = wordNumber(2) / 360.0f * TwoPi;
+        z = (float)std::sin((double)e);
+        if (z >= 0.999999f || z <= -0.999999f) {
+            x = 0.0f;
+            y = 0.0f;
+        } else {
+            float cosE = (float)std::cos((double)e);
+            x = (float)std::cos((double)a) * cosE;
+            y = (float)std::sin((double)a) * cosE;
+        }
+    } else {
+        parseFail("Bad normal definition");
+        return;
+    }
+    parseCheck(modelSetNormal(context->model, context->layerName, context->normalKind, wordId(0), x, y, z));
+}
+
+static void parseLine(ModelParseContext* context, int32_t n) {
+    int32_t ids[ModelMaxIds];
+    int32_t kind = wordId(0);
+    int32_t count;
+    int32_t first;
+    int32_t tag;
+    if (kind == 2) {
+        count = n - 1;
+        first = 1;
+        tag = 0;
+        if (n < 2) count = -1;
+    } else if (kind == 5) {
+        count = n - 2;
+        first = 2;
+        tag = wordId(1);
+        if (n < 4) count = -1;
+    } else {
+        return;  // another kind of line data is ignored
+    }
+    if (count < 1 || count > ModelMaxIds) {
+        parseFail("Bad line definition");
+        return;
+    }
+    collectIds(first, count, ids);
+    // A refused line is left out and the reading goes on.
+    modelAddLine(context->model, context->layerName, count, ids, tag);
+}
+
+static void parseWeight(ModelParseContext* context, int32_t n) {
+    if (n != 2) {
+        parseFail("Bad weight definition");
+        return;
+    }
+    parseCheck(modelSetWeight(context->model, context->jointName, wordId(0), wordNumber(1)));
+}
+
+void modelParseData(ModelParseContext* context) {
+    int32_t n = scriptArgCount();
+    switch (context->mode) {
+        case ModelParseModePoints: parsePoint(context, n); break;
+        case ModelParseModeColors: parseColour(context, n); break;
+        case ModelParseModeTriangles: parseTriangle(context, n); break;
+        case ModelParseModeUvees: parseUv(context, n); break;
+        case ModelParseModeNormals: parseNormal(context, n); break;
+        case ModelParseModeLines: parseLine(context, n); break;
+        case ModelParseModeWeights: parseWeight(context, n); break;
+        default: parseFail("Bad point or triangle data"); break;
+    }
+}
+
+// ---- Keyword lines -----------------------------------------------------------
+
+int32_t modelParseAxis(int32_t index) {
+    static const char* const words[] = {"x", "y", "z", "-x", "-y", "-z"};
+    for (int32_t i = 0; i < 6; i++) {
+        if (scriptArgIs(words[i], index)) return i + 1;
+    }
+    modelSetError("Bad image axis definition");
+    return 0;
+}
+
+void modelParseLayer(ModelParseContext* context) {
+    int32_t n = scriptArgCount();
+    if (n < 6) {
+        parseFail("Bad layer definition");
+        return;
+    }
+    vantuStrCopy(scriptArg(1), context->layerName);
+    int32_t singleSided = scriptArgIs("singlesided", 5) ? 1 : 0;
+    int32_t mirror = 0;
+    int32_t axis = ModelAxisX;
+    if (n == 8 && scriptArgIs("mirror", 6)) {
+        mirror = 1;
+        axis = modelParseAxis(7);
+        if (!axis) {
+            scriptStop();
+            return;
+        }
+    }
+    parseCheck(modelAddLayer(context->model, context->layerName, wordNumber(2), wordNumber(3), wordNumber(4),
+                             singleSided, mirror, axis));
+}
+
+void modelParseTransparency(ModelParseContext* context) {
+    if (scriptArgCount() != 2) {
+        parseFail("Bad transparency data");
+        return;
+    }
+    parseCheck(modelSetTransparency(context->model, context->layerName, wordNumber(1)));
+}
+
+void modelParseShader(ModelParseContext* context) {
+    if (scriptArgCount() != 3) {
+        parseFail("Bad shader definition");
+        return;
+    }
+    parseCheck(modelAddShader(context->model, context->layerName, scriptArg(1), scriptArg(2)));
+}
+
+void modelParseReflect(ModelParseContext* context) {
+    if (scriptArgCount() < 3) {
+        parseFail("Bad reflection map definition");
+        return;
+    }
+    int32_t slot = modelImageCount(context->model, context->layerName) + 1;
+    int32_t type = scriptArgIs("add", 3) ? ModelImageTypeAdditive : ModelImageTypeReflect;
+    parseCheck(modelSetImage(context->model, context->layerName, slot, textureWord(1), type, 0, 0,
+                             wordNumber(2)));
+}
+
+void modelParseInvisible(ModelParseContext* context) {
+    int32_t n = scriptArgCount();
+    if (n < 4) {
+        parseFail("Bad invisible data");
+        return;
+    }
+    int32_t slot = n >= 5 ? wordId(4) : 1;
+    float r = wordNumber(1), g = wordNumber(2), b = wordNumber(3);
+    if (r > 1.0f || g > 1.0f || b > 1.0f) {
+        r *= ColourScale;
+        g *= ColourScale;
+        b *= ColourScale;
+    }
+    parseCheck(modelSetInvisibleColor(context->model, context->layerName, slot, r, g, b));
+}
+
+void modelParseJoint(ModelParseContext* context) {
+    int32_t n = scriptArgCount();
+    if (n < 6) {
+        parseFail("Bad joint definition");
+        return;
+    }
+    float a = 1.0f, b = 1.0f, c = 1.0f;
+    if (n >= 7) {
+        a = wordNumber(6);
+        b = wordNumber(7);
+        c = wordNumber(8);
+    }
+    const char* name = scriptArg(1);
+    if (!modelSetJoint(context->model, name, wordNumber(2), wordNumber(3), wordNumber(4), scriptArg(5), a, b, c)) {
+        scriptStop();
+        return;
+    }
+    vantuStrCopy(name, context->jointName);
+}
+
+// The slot form of an image line: "image" SLOT TEX TYPE [...].
+static void parseImageSlot(ModelParseContext* context, int32_t n) {
+    int32_t slot = wordId(1);
+    if (scriptArgIs("invisible", 2)) {
+        parseCheck(modelSetInvisibleColor(context->model, context->layerName, slot, wordNumber(3),
+                                          wordNumber(4), wordNumber(5)));
+        return;
+    }
+    int32_t type = ModelImageTypeSmooth;
+    int32_t uAxis = 0, vAxis = 0;
+    float strength = 1.0f;
+    int axesAt = 0;         // word index of the axes, 0 when the type takes none
+    int strengthAt = 0;     // word index of the strength, 0 when the type takes none
+    int32_t needed = 4;     // words the type needs
+    if (scriptArgIs("smooth", 3) || scriptArgIs("decal", 3)) {
+        type = scriptArgIs("smooth", 3) ? ModelImageTypeSmooth : ModelImageTypeDecal;
+        needed = 6;
+        axesAt = 4;
+        strengthAt = 6;
+    } else if (scriptArgIs("displace", 3)) {
+        type = ModelImageTypeDisplace;
+        needed = 7;
+        axesAt = 4;
+        strengthAt = 6;
+    } else if (scriptArgIs("reflect", 3) || scriptArgIs("additive", 3) || scriptArgIs("normal", 3) ||
+               scriptArgIs("cubemap", 3)) {
+        if (scriptArgIs("reflect", 3)) type = ModelImageTypeReflect;
+        else if (scriptArgIs("additive", 3)) type = ModelImageTypeAdditive;
+        else if (scriptArgIs("normal", 3)) type = ModelImageTypeNormal;
+        else type = ModelImageTypeCubemap;
+        strengthAt = 4;
+    } else if (scriptArgIs("mirror", 3)) {
+        type = ModelImageTypeMirror;
+    } else if (scriptArgIs("alpha", 3)) {
+        type = ModelImageTypeAlpha;
+    }
+    if (n < needed) {
+        parseFail("Bad image definition");
+        return;
+    }
+    if (axesAt) {
+        uAxis = modelParseAxis(axesAt);
+        if (uAxis) vAxis = modelParseAxis(axesAt + 1);
+        if (!uAxis || !vAxis) {
+            scriptStop();
+            return;
+        }
+    }
+    if (strengthAt && n > strengthAt) strength = wordNumber(strengthAt);
+    parseCheck(modelSetImage(context->model, context->layerName, slot, textureWord(2), type, uAxis, vAxis,
+                             strength));
+}
+
+// The appending form: "image" TEX UAXIS VAXIS goes after the layer's images, ahead of a reflection.
+static void parseImageAppend(ModelParseContext* context) {
+    const char* texture = textureWord(1);
+    int32_t uAxis = modelParseAxis(2);
+    int32_t vAxis = uAxis ? modelParseAxis(3) : 0;
+    if (!uAxis || !vAxis) {
+        scriptStop();
+        return;
+    }
+    Model* model = context->model;
+    const char* layer = context->layerName;
+    int32_t slot = modelImageCount(model, layer) + 1;
+    if (slot > 1) {
+        int type = 0, u = 0, v = 0;
+        float strength = 1.0f;
+        const char* name = modelImageInfo(model, layer, slot - 1, &type, &u, &v, &strength);
+        if (name && !name[0]) {
+            slot--;
+        } else if (name && type == ModelImageTypeReflect) {
+            char reflection[ModelNameMax + 1];
+            vantuStrCopy(name, reflection);
+            if (!modelSetImage(model, layer, slot - 1, texture, ModelImageTypeSmooth, uAxis, vAxis, 1.0f)) {
+                scriptStop();
+                return;
+            }
+            parseCheck(modelSetImage(model, layer, slot, reflection, ModelImageTypeReflect, u, v, strength));
+            return;
+        }
+    }
+    parseCheck(modelSetImage(model, layer, slot, texture, ModelImageTypeSmooth, uAxis, vAxis, 1.0f));
+}
+
+void modelParseImage(ModelParseContext* context, int32_t mirror) {
+    if (mirror) {
+        parseCheck(modelSetImage(context->model, context->layerName, 1, scriptArg(1), ModelImageTypeMirror, 0, 0,
+                                 1.0f));
+        return;
+    }
+    int32_t n = scriptArgCount();
+    if (n < 4) {
+        parseFail("Bad image definition");
+        return;
+    }
+    if (scriptArgIsInt(1) && wordId(1) >= 1 && wordId(1) <= 9) parseImageSlot(context, n);
+    else parseImageAppend(context);
+}
+
+// 1 when any of words first to last is a String.
+static int hasStringWord(int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; i++) {
+        if (scriptArgIsString(i)) return 1;
+    }
+    return 0;
+}
+
+void modelParseChild(ModelParseContext* context) {
+    int32_t n = scriptArgCount();
+    if (n < 11 || (n > 11 && n < 17) || hasStringWord(2, 7)) {
+        parseFail("Bad child data");
+        return;
+    }
+    float translation[3] = {wordNumber(2), wordNumber(3), wordNumber(4)};
+    float scale[3];
+    float rotation[9];
+    const char* joint = nullptr;
+    if (n == 11) {
+        for (int i = 0; i < 3; i++) scale[i] = wordNumber(5 + i);
+        const char* texts[3];
+        for (int i = 0; i < 3; i++) {
+            texts[i] = scriptArg(8 + i);
+            // A rotation text longer than its field would be read as another angle.
+            if (!texts[i] || strlen(texts[i]) > RotationTextMax) {
+                parseFail("Bad child data");
+                return;
+            }
+        }
+        VantuMatrix m;
+        if (!vantuMatFromRotationText(&m, texts[0], texts[1], texts[2])) {
+            parseFail("Bad child data");
+            return;
+        }
+        for (int r = 0; r < 3; r++) {
+            for (int c = 0; c < 3; c++) rotation[r * 3 + c] = m.m[r * 4 + c];
+        }
+    } else {
+        for (int i = 0; i < 9; i++) rotation[i] = wordNumber(5 + i);
+        for (int i = 0; i < 3; i++) scale[i] = wordNumber(14 + i);
+        if (n >= 18) joint = scriptArg(17);
+    }
+    parseCheck(modelAddChild(context->model, nullptr, scriptArg(1), translation, scale, rotation, joint, 1.0f));
+}
+
+void modelParseCollide(ModelParseContext* context) {
+    static const char* const kinds[] = {"box", "sphere", "capsule", "cylinder", "mesh", "plane"};
+    int32_t n = scriptArgCount();
+    int32_t kind = 0;
+    for (int32_t i = 0; i < 6 && n >= 18; i++) {
+        if (scriptArgIs(kinds[i], 2)) kind = i + 1;
+    }
+    if (!kind) {
+        parseFail("Bad collide object definition");
+        return;
+    }
+    float position[3], size[3], rotation[9];
+    for (int i = 0; i < 3; i++) position[i] = wordNumber(3 + i);
+    for (int i = 0; i < 3; i++) size[i] = wordNumber(6 + i);
+    for (int i = 0; i < 9; i++) rotation[i] = wordNumber(9 + i);
+    float param1 = n >= 19 ? wordNumber(18) : 1.0f;
+    float param2 = n >= 20 ? wordNumber(19) : 0.0f;
+    float param3 = n >= 21 ? wordNumber(20) : 0.0f;
+    int32_t param4 = n >= 22 ? wordId(21) : 1;
+    parseCheck(modelAddCollide(context->model, scriptArg(1), kind, position, size, rotation, param1, param2,
+                               param3, param4));
+}
+
+// ---- Lines and files ---------------------------------------------------------
+
+void modelParseLine(void* user) {
+    ModelParseContext* context = (ModelParseContext*)user;
+    if (scriptLineTruncated()) {
+        // The rest of a cut line would arrive as a line of its own and be misread.
+        parseFail("line too long");
+        return;
+    }
+    if (scriptArgIsInt(0)) {
+        modelParseData(context);
+        return;
+    }
+    if (scriptArgIs("points", 0)) {
+        context->mode = ModelParseModePoints;
+    } else if (scriptArgIs("normals", 0)) {
+        context->mode = ModelParseModeNormals;
+        context->normalKind = 0;
+    } else if (scriptArgIs("surface", 0)) {
+        context->mode = ModelParseModeNormals;
+        context->normalKind = 1;
+    } else if (scriptArgIs("layer", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseLayer(context);
+    } else if (scriptArgIs("transparency", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseTransparency(context);
+    } else if (scriptArgIs("shader", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseShader(context);
+    } else if (scriptArgIs("reflect", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseReflect(context);
+    } else if (scriptArgIs("invisible", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseInvisible(context);
+    } else if (scriptArgIs("joint", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseJoint(context);
+    } else if (scriptArgIs("weights", 0)) {
+        context->mode = ModelParseModeWeights;
+    } else if (scriptArgIs("triangles", 0)) {
+        context->mode = ModelParseModeTriangles;
+    } else if (scriptArgIs("lines", 0)) {
+        context->mode = ModelParseModeLines;
+    } else if (scriptArgIs("goraud", 0) || scriptArgIs("gouraud", 0) || scriptArgIs("colors", 0)) {
+        context->mode = ModelParseModeColors;
+    } else if (scriptArgIs("uvees", 0)) {
+        context->mode = ModelParseModeUvees;
+        context->uvSet = scriptArgCount() == 2 ? wordId(1) : 1;
+    } else if (scriptArgIs("image", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseImage(context, 0);
+    } else if (scriptArgIs("mirrorimage", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseImage(context, 1);
+    } else if (scriptArgIs("child", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseChild(context);
+    } else if (scriptArgIs("collide", 0)) {
+        context->mode = ModelParseModeNone;
+        modelParseCollide(context);
+    } else if (scriptArgIs("path", 0)) {
+        context->mode = ModelParseModeNone;
+    } else if (scriptArgIs("version", 0)) {
+        context->model->version = wordNumber(1);
+    }
+}
+
+void modelParseInit(Model* model, ModelParseContext* context) {
+    modelSetError(nullptr);
+    // Uvs parked by an earlier file must not reach this file's first image record.
+    modelImageDiscardPendingUvs();
+    memset(context, 0, sizeof *context);
+    context->model = model;
+    context->mode = ModelParseModeNone;
+    if (model) model->version = 1.0f;
+}
+
+int modelParseFile(Model* model, const char* path) {
+    if (!model || !path) return 0;
+    ModelParseContext context;
+    modelParseInit(model, &context);
+    int result = scriptRead(path, "#", 1, modelParseLine, &context) == 1 ? 1 : 0;
+    // Uvs still parked belong to this file; they must not reach a record made later.
+    modelImageDiscardPendingUvs();
+    return result;
+}

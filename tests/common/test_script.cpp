@@ -1,0 +1,359 @@
+// Line-and-word reader.
+#include "common/script.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cfloat>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/file.h"
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Word {
+    std::string text;
+    int type;
+    int intValue;
+    float floatValue;
+};
+
+struct Line {
+    int number;
+    int truncated;
+    std::vector<Word> words;
+};
+
+struct Collected {
+    std::vector<Line> lines;
+    int stopAtLine = 0;   // scriptStop from the callback of this line
+};
+
+void collect(void* userData) {
+    Collected* c = static_cast<Collected*>(userData);
+    Line line{scriptLineNumber(), scriptLineTruncated(), {}};
+    for (int i = 0; i < scriptArgCount(); ++i) {
+        int type = scriptArgIsInt(i) ? SCRIPT_TOKEN_INT : scriptArgIsFloat(i) ? SCRIPT_TOKEN_FLOAT : 0;
+        if (scriptArgIsString(i)) type = SCRIPT_TOKEN_STRING;
+        line.words.push_back({scriptArg(i), type, scriptArgInt(i), scriptArgFloat(i)});
+    }
+    c->lines.push_back(line);
+    if (c->stopAtLine && line.number == c->stopAtLine) scriptStop();
+}
+
+std::vector<std::string> texts(const Line& line) {
+    std::vector<std::string> out;
+    for (const Word& w : line.words) out.push_back(w.text);
+    return out;
+}
+
+}  // namespace
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testTempDir(); }
+    void TearDown() override {
+        for (int h = 0; h < FILE_TABLE_SIZE; ++h) fileClose(h);
+        fs::remove_all(dir);
+    }
+    // Writes bytes as a file and reads it with '#' as the comment character.
+    int read(const std::string& bytes, Collected* out) {
+        std::string path = dir + "/data.tcl";
+        EXPECT_TRUE(testWriteFile(path, bytes));
+        return scriptRead(path.c_str(), "#", 1, collect, out);
+    }
+    std::string dir;
+};
+
+// ---- Lines -------------------------------------------------------------------
+
+TEST_F(ScriptTest, CommentsBlankLinesAndLineEnds) {
+    Collected c;
+    ASSERT_EQ(read("# comment\n #\n \t \r\nfirst\tsecond \r\n\nx#y\x01z \t\nlast", &c), 1);
+    ASSERT_EQ(c.lines.size(), 4u);
+    EXPECT_EQ(c.lines[0].number, 2);
+    EXPECT_EQ(texts(c.lines[0]), (std::vector<std::string>{"#"}));
+    EXPECT_EQ(c.lines[1].number, 4);   // the blank line 3 counts
+    EXPECT_EQ(texts(c.lines[1]), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(c.lines[2].number, 6);
+    EXPECT_EQ(texts(c.lines[2]), (std::vector<std::string>{"x#y\x01z"}));
+    EXPECT_EQ(c.lines[3].number, 7);   // no final LF
+    EXPECT_EQ(texts(c.lines[3]), (std::vector<std::string>{"last"}));
+    for (const Line& l : c.lines) EXPECT_EQ(l.truncated, 0);
+}
+
+TEST_F(ScriptTest, CommentCharactersAreTheCallersChoice) {
+    std::string path = dir + "/data.tcl";
+    ASSERT_TRUE(testWriteFile(path, "#a\n;b\nc\n"));
+    Collected none, two;
+    EXPECT_EQ(scriptRead(path.c_str(), nullptr, 0, collect, &none), 1);
+    EXPECT_EQ(none.lines.size(), 3u);
+    EXPECT_EQ(scriptRead(path.c_str(), "#;", 2, collect, &two), 1);
+    ASSERT_EQ(two.lines.size(), 1u);
+    EXPECT_EQ(texts(two.lines[0]), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(ScriptTest, ALineEndsAtItsFirstNul) {
+    Collected c;
+    ASSERT_EQ(read(std::string("a b\0c d\ne", 9), &c), 1);
+    ASSERT_EQ(c.lines.size(), 2u);
+    EXPECT_EQ(texts(c.lines[0]), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(texts(c.lines[1]), (std::vector<std::string>{"e"}));
+}
+
+TEST_F(ScriptTest, LongLineArrivesInPiecesMarkedTruncated) {
+    std::string line;
+    for (int i = 0; i < 150; ++i) line += "abcdefghi ";   // 1500 bytes; the cut at 1023 splits word 103
+    Collected c;
+    ASSERT_EQ(read("first\n" + line + "\nnext\n", &c), 1);
+    ASSERT_EQ(c.lines.size(), 4u);
+    EXPECT_EQ(c.lines[1].number, 2);
+    EXPECT_EQ(c.lines[2].number, 3);
+    EXPECT_EQ(c.lines[1].words.size(), 103u);
+    EXPECT_EQ(c.lines[1].words.back().text, "abc");
+    EXPECT_EQ(c.lines[2].words.front().text, "defghi");
+    EXPECT_EQ(c.lines[2].words.size(), 48u);
+    EXPECT_EQ(c.lines[1].truncated, 1);
+    EXPECT_EQ(c.lines[2].truncated, 1);
+    EXPECT_EQ(c.lines[0].truncated, 0);
+    EXPECT_EQ(c.lines[3].truncated, 0);
+    EXPECT_EQ(c.lines[3].number, 4);
+}
+
+TEST_F(ScriptTest, LineOfExactlyTheLimitIsNotTruncatedButItsEndCounts) {
+    struct Case {
+        size_t length;
+        const char* end;
+    } cases[] = {{1023, "\n"}, {1022, "\r\n"}, {1023, "\r\n"}, {1021, "\r\n"}};
+    for (const Case& k : cases) {
+        std::string line(k.length, 'w');
+        Collected c;
+        ASSERT_EQ(read(line + k.end + "next" + k.end, &c), 1);
+        ASSERT_EQ(c.lines.size(), 2u);
+        EXPECT_EQ(c.lines[0].number, 1);
+        EXPECT_EQ(c.lines[0].truncated, 0) << k.length;
+        EXPECT_EQ(c.lines[0].words[0].text.size(), 255u);   // a longer word is cut to its slot
+        int expectedNext = k.length + std::string(k.end).size() > 1023 ? 3 : 2;
+        EXPECT_EQ(c.lines[1].number, expectedNext) << k.length;
+        EXPECT_EQ(c.lines[1].truncated, 0);
+    }
+}
+
+TEST_F(ScriptTest, ShortLastLineLeavesNothingOfALongerEarlierLine) {
+    Collected c;
+    ASSERT_EQ(read("alpha beta gamma delta\n# skipped line that is long\nz", &c), 1);
+    ASSERT_EQ(c.lines.size(), 2u);
+    EXPECT_EQ(texts(c.lines[1]), (std::vector<std::string>{"z"}));
+}
+
+// ---- Words -------------------------------------------------------------------
+
+TEST_F(ScriptTest, QuotedWords) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"name \"two  words\" end", {"name", "two  words", "end"}},
+        {"open \"runs to the end", {"open", "runs to the end"}},
+        {"\"quoted\"letters", {"quoted", "letters"}},
+        {"in\"side x", {"in\"side", "x"}},
+        {"word \"\" 5", {"word"}},
+        {"\"\" word", {}},
+        {"\t\t lead", {"lead"}},
+    };
+    for (const Case& k : cases) {
+        Collected c;
+        ASSERT_EQ(read(std::string(k.line) + "\nsentinel\n", &c), 1);
+        ASSERT_FALSE(c.lines.empty());
+        if (k.words.empty()) {
+            ASSERT_EQ(c.lines.size(), 1u) << k.line;   // only the sentinel: the line had no words
+            EXPECT_EQ(c.lines[0].number, 2);
+        } else {
+            EXPECT_EQ(texts(c.lines[0]), k.words) << k.line;
+        }
+    }
+}
+
+TEST_F(ScriptTest, WordsAreTypedAndReadByTheirCharacters) {
+    struct Case {
+        const char* word;
+        int type;
+        int intValue;
+        float floatValue;
+    } cases[] = {
+        {"42", SCRIPT_TOKEN_INT, 42, 42.0f},
+        {"-17", SCRIPT_TOKEN_INT, -17, -17.0f},
+        {"-", SCRIPT_TOKEN_INT, 0, 0.0f},
+        {"--5", SCRIPT_TOKEN_INT, 0, 0.0f},
+        {"12-3", SCRIPT_TOKEN_INT, 12, 12.0f},
+        {"007", SCRIPT_TOKEN_INT, 7, 7.0f},
+        {"2147483647", SCRIPT_TOKEN_INT, INT_MAX, 2147483647.0f},
+        {"2147483648", SCRIPT_TOKEN_INT, INT_MAX, 2147483647.0f},
+        {"99999999999999999999", SCRIPT_TOKEN_INT, INT_MAX, 2147483647.0f},
+        {"-2147483648", SCRIPT_TOKEN_INT, INT_MIN, -2147483648.0f},
+        {"-99999999999999999999", SCRIPT_TOKEN_INT, INT_MIN, -2147483648.0f},
+        {"-2.7", SCRIPT_TOKEN_FLOAT, 0, -2.7f},
+        {".", SCRIPT_TOKEN_FLOAT, 0, 0.0f},
+        {"-.5", SCRIPT_TOKEN_FLOAT, 0, -0.5f},
+        {"5.", SCRIPT_TOKEN_FLOAT, 0, 5.0f},
+        {"1.5-2", SCRIPT_TOKEN_FLOAT, 0, 1.5f},
+        {"--1.5", SCRIPT_TOKEN_FLOAT, 0, 0.0f},
+        {"0.1", SCRIPT_TOKEN_FLOAT, 0, 0.1f},
+        {"1.2.3", SCRIPT_TOKEN_STRING, 0, 0.0f},
+        {"1e5", SCRIPT_TOKEN_STRING, 0, 0.0f},
+        {"+3", SCRIPT_TOKEN_STRING, 0, 0.0f},
+        {"abc", SCRIPT_TOKEN_STRING, 0, 0.0f},
+        {"\xE9t\xE9", SCRIPT_TOKEN_STRING, 0, 0.0f},
+    };
+    std::string file;
+    for (const Case& k : cases) file += std::string("w ") + k.word + "\n";
+    Collected c;
+    ASSERT_EQ(read(file, &c), 1);
+    ASSERT_EQ(c.lines.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        const Word& w = c.lines[i].words.at(1);
+        EXPECT_EQ(w.text, cases[i].word);
+        EXPECT_EQ(w.type, cases[i].type) << cases[i].word;
+        EXPECT_EQ(w.intValue, cases[i].intValue) << cases[i].word;
+        EXPECT_FLOAT_EQ(w.floatValue, cases[i].floatValue) << cases[i].word;
+    }
+}
+
+TEST_F(ScriptTest, FloatsBeyondTheF32RangeSaturate) {
+    std::string huge = "1" + std::string(60, '0') + ".5";
+    std::string tiny = "-0." + std::string(60, '0') + "1";
+    Collected c;
+    ASSERT_EQ(read(huge + " -" + huge + " " + tiny + "\n", &c), 1);
+    ASSERT_EQ(c.lines.size(), 1u);
+    EXPECT_EQ(c.lines[0].words[0].floatValue, FLT_MAX);
+    EXPECT_EQ(c.lines[0].words[1].floatValue, -FLT_MAX);
+    EXPECT_EQ(c.lines[0].words[2].floatValue, 0.0f);
+}
+
+TEST_F(ScriptTest, AtMost256WordsALine) {
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += (i % 2 ? "a " : "b\t");
+    Collected c;
+    ASSERT_EQ(read(line + "\n", &c), 1);
+    ASSERT_EQ(c.lines.size(), 1u);
+    EXPECT_EQ(c.lines[0].words.size(), 256u);
+}
+
+TEST_F(ScriptTest, AccessorsAnswerNothingOutsideARead) {
+    EXPECT_EQ(scriptArgCount(), 0);
+    EXPECT_EQ(scriptArg(0), nullptr);
+    EXPECT_EQ(scriptArgIs("x", 0), 0);
+    EXPECT_EQ(scriptArgIsString(0), 0);
+    EXPECT_EQ(scriptArgIsInt(0), 0);
+    EXPECT_EQ(scriptArgIsFloat(0), 0);
+    EXPECT_EQ(scriptArgInt(0), 0);
+    EXPECT_EQ(scriptArgFloat(0), 0.0f);
+    EXPECT_EQ(scriptLineNumber(), 0);
+    EXPECT_EQ(scriptLineTruncated(), 0);
+    EXPECT_EQ(scriptFileName(), nullptr);
+    scriptStop();   // does nothing
+}
+
+namespace {
+struct IndexProbe {
+    int results[8];
+    const char* fileName;
+};
+void probeIndexes(void* userData) {
+    IndexProbe* p = static_cast<IndexProbe*>(userData);
+    p->results[0] = scriptArgIs("Word", 0);
+    p->results[1] = scriptArgIs("word", 0);
+    p->results[2] = scriptArgIs(nullptr, 0);
+    p->results[3] = scriptArg(-1) == nullptr;
+    p->results[4] = scriptArg(2) == nullptr;
+    p->results[5] = scriptArgInt(2) == 0 && scriptArgFloat(-1) == 0.0f && scriptArgIsInt(2) == 0;
+    p->results[6] = scriptArgInt(1);
+    p->results[7] = scriptArgIs("7", 1);
+    p->fileName = scriptFileName();
+}
+}  // namespace
+
+TEST_F(ScriptTest, AccessorsCheckIndexesAndCompareExactly) {
+    std::string path = dir + "/data.tcl";
+    ASSERT_TRUE(testWriteFile(path, "Word 7\n"));
+    IndexProbe p{};
+    std::string asked = path;   // the path is kept as given, slashes unconverted
+    ASSERT_EQ(scriptRead(asked.c_str(), "#", 1, probeIndexes, &p), 1);
+    int expected[8] = {1, 0, 0, 1, 1, 1, 7, 1};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p.results[i], expected[i]) << i;
+    EXPECT_EQ(scriptFileName(), nullptr);
+}
+
+// ---- Reads -------------------------------------------------------------------
+
+TEST_F(ScriptTest, StopEndsTheReadAfterTheCurrentLine) {
+    Collected c;
+    c.stopAtLine = 3;
+    EXPECT_EQ(read("1\n2\n3\n4\n5\n", &c), 0);
+    ASSERT_EQ(c.lines.size(), 3u);
+    EXPECT_EQ(c.lines.back().number, 3);
+}
+
+TEST_F(ScriptTest, BadArgumentsMissingFilesAndFullTablesAnswerZero) {
+    std::string path = dir + "/data.tcl";
+    ASSERT_TRUE(testWriteFile(path, "a\n"));
+    Collected c;
+    EXPECT_EQ(scriptRead(nullptr, "#", 1, collect, &c), 0);
+    EXPECT_EQ(scriptRead(path.c_str(), "#", 1, nullptr, &c), 0);
+    EXPECT_EQ(scriptRead(path.c_str(), nullptr, 1, collect, &c), 0);
+    EXPECT_EQ(scriptRead((dir + "/missing.tcl").c_str(), "#", 1, collect, &c), 0);
+    for (int i = 0; i < FILE_TABLE_SIZE; ++i) ASSERT_GE(fileOpen(path.c_str(), "rb"), 0);
+    EXPECT_EQ(scriptRead(path.c_str(), "#", 1, collect, &c), 0);
+    EXPECT_TRUE(c.lines.empty());
+    EXPECT_EQ(scriptArgCount(), 0);
+}
+
+TEST_F(ScriptTest, ReadingAFolderEndsWithZero) {
+    fs::create_directories(dir + "/folder.tcl");
+    Collected c;
+    EXPECT_EQ(scriptRead((dir + "/folder.tcl").c_str(), "#", 1, collect, &c), 0);
+    EXPECT_TRUE(c.lines.empty());
+    for (int h = 0; h < FILE_TABLE_SIZE; ++h) EXPECT_EQ(fileTableSlot(h)->inUse, 0);   // handle closed
+}
+
+TEST_F(ScriptTest, EmptyFileIsReadToItsEnd) {
+    Collected c;
+    EXPECT_EQ(read("", &c), 1);
+    EXPECT_TRUE(c.lines.empty());
+}
+
+namespace {
+struct Nested {
+    std::string childPath;
+    std::vector<std::string> seen;
+    int afterNested = -1;
+    int childResult = -1;
+};
+void nestedChild(void*) {
+    if (scriptArgIs("stop", 0)) scriptStop();
+}
+void nestedOuter(void* userData) {
+    Nested* n = static_cast<Nested*>(userData);
+    n->seen.push_back(std::to_string(scriptLineNumber()) + ":" + scriptArg(0));
+    if (scriptArgIs("include", 0)) {
+        n->childResult = scriptRead(n->childPath.c_str(), "#", 1, nestedChild, nullptr);
+        n->afterNested = scriptArgCount();   // no reader until this callback returns
+    }
+}
+}  // namespace
+
+TEST_F(ScriptTest, NestedReadReplacesTheActiveReaderAndStopsOnlyItself) {
+    Nested n;
+    n.childPath = dir + "/child.tcl";
+    ASSERT_TRUE(testWriteFile(n.childPath, "one\nstop\nthree\n"));
+    ASSERT_TRUE(testWriteFile(dir + "/outer.tcl", "a\ninclude child\nb\n"));
+    EXPECT_EQ(scriptRead((dir + "/outer.tcl").c_str(), "#", 1, nestedOuter, &n), 1);
+    EXPECT_EQ(n.seen, (std::vector<std::string>{"1:a", "2:include", "3:b"}));
+    EXPECT_EQ(n.childResult, 0);
+    EXPECT_EQ(n.afterNested, 0);
+}

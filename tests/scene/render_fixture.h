@@ -1,0 +1,73 @@
+// Fixtures for the renderer tests: small .mod and TGA files written into a temporary folder, and
+// a started scene that loads them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "model/query.h"
+#include "scene/scene.h"
+#include "testutil.h"
+#include "toolkit/table.h"
+
+// Bytes of a bottom-up 24-bit TGA whose rows top to bottom hold rgb[row * width + column].
+inline std::string renderTestTGA(int width, int height, const std::vector<unsigned>& rgb) {
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = (char)(width & 255), out[13] = (char)(width >> 8);
+    out[14] = (char)(height & 255), out[15] = (char)(height >> 8);
+    out[16] = 24;
+    for (int row = height - 1; row >= 0; row--)
+        for (int col = 0; col < width; col++) {
+            unsigned c = rgb[(size_t)row * width + col];
+            out += (char)(c & 255);
+            out += (char)((c >> 8) & 255);
+            out += (char)((c >> 16) & 255);
+        }
+    return out;
+}
+
+// A quad in the z = z plane from (x0, y0) to (x1, y1) as the lines of a .mod layer: four points
+// numbered from firstId, wound clockwise as seen from +z (the front face), as one strip.
+inline std::string renderTestQuad(int firstId, float x0, float y0, float x1, float y1, float z) {
+    char text[512];
+    // Strip order 1 2 3 4 = top-left, top-right, bottom-left, bottom-right: clockwise from +z.
+    std::snprintf(text, sizeof text,
+                  "points\n%d %g %g %g\n%d %g %g %g\n%d %g %g %g\n%d %g %g %g\n"
+                  "triangles\n1 %d %d %d %d\n",
+                  firstId, x0, y1, z, firstId + 1, x1, y1, z, firstId + 2, x0, y0, z,
+                  firstId + 3, x1, y0, z, firstId, firstId + 1, firstId + 2, firstId + 3);
+    return text;
+}
+
+// A started scene and a temporary folder for its files.
+class RenderScene : public ::testing::Test {
+protected:
+    SceneContext scene{};
+    std::string dir;
+
+    void SetUp() override {
+        sceneInit(&scene);
+        dir = testTempDir();
+    }
+    void TearDown() override { sceneReset(&scene, 1); }
+
+    void writeFile(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(testWriteFile(dir + "/" + name, bytes));
+    }
+    // Writes <name>.mod and loads it; the model id (0 on failure).
+    int32_t load(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name + ".mod";
+        EXPECT_TRUE(testWriteFile(path, text));
+        return sceneLoadModel(&scene, path.c_str(), 0, nullptr);
+    }
+    Model* model(int32_t id) { return sceneFindModel(&scene, id); }
+    ModelLayer* layer(int32_t id, const char* name) {
+        Model* m = model(id);
+        return m ? (ModelLayer*)vantuTableFind(&m->layers, (VantuKey)name) : nullptr;
+    }
+};

@@ -1,0 +1,40 @@
+// A toolkit window for the GL tests: vantuInit with a recording handler, and event pumping.
+#pragma once
+
+#include <GL/freeglut.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "toolkit/view.h"
+#include "toolkit/window.h"
+
+inline std::vector<VantuEvent> glTestEvents;
+
+inline void glTestRecordEvent(VantuEvent* event) { glTestEvents.push_back(*event); }
+
+// Processes window-system events until done() answers true or about two seconds have passed.
+// Answers what done() answered last.
+inline bool glTestPumpUntil(bool (*done)()) {
+    for (int i = 0; i < 200; i++) {
+        glutMainLoopEvent();
+        if (done()) return true;
+        platformSleep(10);
+    }
+    return done();
+}
+
+inline bool glTestSawReshape() {
+    for (const VantuEvent& e : glTestEvents)
+        if (e.type == VantuEventReshape) return true;
+    return false;
+}
+
+// vantuInit with a window of that size and a handler that records every event; the frame pause
+// is 0. Waits until the window is shown (its first reshape), then forgets the recorded events.
+inline void glTestOpenWindow(int width = 640, int height = 480) {
+    vantuSetFramePause(0);
+    vantuInit("toolkit test", width, height, 0, glTestRecordEvent);
+    glTestPumpUntil(glTestSawReshape);
+    glTestEvents.clear();
+}

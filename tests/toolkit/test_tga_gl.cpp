@@ -1,0 +1,215 @@
+// Image table and GL textures under a real GL context: upload read back, keyed copies, binding
+// state, closing, and widgets closing their textures.
+#include <gtest/gtest.h>
+
+#include <GL/glut.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+#include "toolkit/panel.h"
+#include "toolkit/tga.h"
+#include "toolkit/view.h"
+
+namespace {
+
+struct Rgb {
+    unsigned char r, g, b;
+};
+
+// A bottom-up 24-bit TGA whose image rows (top first) are given; stored last row first.
+std::string makeTGA(int width, const std::vector<std::vector<Rgb>>& rowsTopFirst) {
+    int height = (int)rowsTopFirst.size();
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = (char)width;
+    bytes[14] = (char)height;
+    bytes[16] = 24;
+    for (int r = height - 1; r >= 0; r--)
+        for (const Rgb& p : rowsTopFirst[r]) {
+            bytes += (char)p.b;
+            bytes += (char)p.g;
+            bytes += (char)p.r;
+        }
+    return bytes;
+}
+
+struct Textures : ::testing::Test {
+    std::string dir = testTempDir();
+
+    void SetUp() override {
+        int argc = 1;
+        char name[] = "test_tga_gl";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+        glutInitWindowSize(64, 64);
+        glutCreateWindow(name);
+        vantuGetView()->viewWidth = 64;
+        vantuGetView()->viewHeight = 64;
+    }
+    void TearDown() override { vantuDeleteAllPanels(); }
+
+    std::string file(const std::string& name, int width, const std::vector<std::vector<Rgb>>& rows) {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(testWriteFile(path, makeTGA(width, rows)));
+        return path;
+    }
+
+    // The texture's level 0 as RGBA bytes.
+    static std::vector<unsigned char> readBack(uint32_t texture, int width, int height) {
+        std::vector<unsigned char> out((size_t)width * height * 4, 0xEE);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    }
+};
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+    kMagenta{255, 0, 255};
+
+}  // namespace
+
+TEST_F(Textures, OpenUploadsTheTopRowFirstAsRGB) {
+    uint32_t t = vantuOpenTGA(file("a.tga", 2, {{kRed, kGreen}, {kBlue, kWhite}}).c_str());
+    ASSERT_GT(t, 0u);
+    const VantuImage* image = vantuFindImage((int)t);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->texture, t);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->hasAlpha, 0);
+    EXPECT_EQ(readBack(t, 2, 2), (std::vector<unsigned char>{255, 0, 0, 255, 0, 255, 0, 255,  //
+                                                             0, 0, 255, 255, 255, 255, 255, 255}));
+    GLint internal = 0, minFilter = 0, magFilter = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    EXPECT_EQ(internal, GL_RGB);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(Textures, SameFileTwiceGivesIndependentImages) {
+    std::string path = file("b.tga", 1, {{kBlue}});
+    uint32_t first = vantuOpenTGA(path.c_str());
+    uint32_t second = vantuOpenTGA(path.c_str());
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(vantuCloseTGA((int)first), 1);
+    EXPECT_EQ(vantuFindImage((int)first), nullptr);
+    EXPECT_FALSE(glIsTexture(first));
+    EXPECT_EQ(vantuCloseTGA((int)first), 0);
+    EXPECT_STREQ(vantuGetErrorLine(0), "Error in vantuCloseTGA (cannot find image)");
+    EXPECT_EQ(vantuBindTexture((int)second), 1);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((uint32_t)bound, second);
+    EXPECT_EQ(readBack(second, 1, 1), (std::vector<unsigned char>{0, 0, 255, 255}));
+}
+
+TEST_F(Textures, KeyedCopyMakesExactlyThatColourTransparent) {
+    const Rgb almost1{254, 0, 255}, almost2{255, 0, 254}, grey{127, 127, 127};
+    uint32_t source = vantuOpenTGA(file("k.tga", 5, {{kMagenta, almost1, almost2, kWhite, grey}}).c_str());
+    ASSERT_GT(source, 0u);
+    uint32_t keyed = vantuSetInvisibleColorTGA((int)source, 1.0f, 0.0f, 1.0f);
+    ASSERT_GT(keyed, 0u);
+    EXPECT_NE(keyed, source);
+    const VantuImage* copy = vantuFindImage((int)keyed);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->hasAlpha, 1);
+    EXPECT_EQ(copy->width, 5);
+    EXPECT_EQ(readBack(keyed, 5, 1), (std::vector<unsigned char>{255, 0, 255, 0, 254, 0, 255, 255,
+                                                                 255, 0, 254, 255, 255, 255, 255, 255,
+                                                                 127, 127, 127, 255}));
+    // The source stays an RGB image.
+    EXPECT_EQ(vantuFindImage((int)source)->hasAlpha, 0);
+    EXPECT_EQ(readBack(source, 5, 1)[3], 255);
+
+    // Keying the RGBA copy again reads it four bytes a pixel; 0.5 keys 127.
+    uint32_t again = vantuSetInvisibleColorTGA((int)keyed, 0.5f, 0.5f, 0.5f);
+    ASSERT_GT(again, 0u);
+    EXPECT_EQ(readBack(again, 5, 1), (std::vector<unsigned char>{255, 0, 255, 255, 254, 0, 255, 255,
+                                                                 255, 0, 254, 255, 255, 255, 255, 255,
+                                                                 127, 127, 127, 0}));
+    GLint internal = 0;
+    glBindTexture(GL_TEXTURE_2D, again);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    EXPECT_EQ(internal, GL_RGBA);
+}
+
+TEST_F(Textures, BindingSetsTexturingAndBlending) {
+    uint32_t rgb = vantuOpenTGA(file("c.tga", 1, {{kRed}}).c_str());
+    uint32_t rgba = vantuSetInvisibleColorTGA((int)rgb, 0, 0, 0);
+    ASSERT_GT(rgba, 0u);
+    GLint bound = 0, src = 0, dst = 0;
+
+    glEnable(GL_BLEND);
+    EXPECT_EQ(vantuBindTexture((int)rgb), 1);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((uint32_t)bound, rgb);
+
+    EXPECT_EQ(vantuBindTexture((int)rgba), 1);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(src, GL_SRC_ALPHA);
+    EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ((uint32_t)bound, rgba);
+
+    EXPECT_EQ(vantuBindTexture(0), 1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(vantuBindTexture(-1), 0);
+    EXPECT_STREQ(vantuGetErrorLine(0), "Error in vantuBindTexture (bad input)");
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(Textures, DeletingAPanelClosesEachTextureOnce) {
+    std::string red = file("red.tga", 1, {{kRed}}), green = file("green.tga", 1, {{kGreen}});
+    VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
+    VantuWidget* two = vantuNewToggleButton(p, "two", 0, 0, 1, 8, 8, red.c_str(), green.c_str(), nullptr, 0);
+    VantuWidget* one = vantuNewButton(p, "one", 10, 0, 1, 8, 8, red.c_str(), nullptr, nullptr);
+    ASSERT_GT(two->texture, 0u);
+    ASSERT_GT(two->texture2, 0u);
+    EXPECT_NE(two->texture, two->texture2);
+    EXPECT_EQ(one->texture2, one->texture);
+    std::vector<uint32_t> names = {two->texture, two->texture2, one->texture};
+    EXPECT_STREQ(vantuGetErrorLine(0), "");
+    EXPECT_EQ(vantuDeletePanel("p"), 1);
+    for (uint32_t t : names) {
+        EXPECT_FALSE(glIsTexture(t)) << t;
+        EXPECT_EQ(vantuFindImage((int)t), nullptr);
+    }
+    // Nothing was closed twice.
+    EXPECT_STREQ(vantuGetErrorLine(0), "");
+}
+
+TEST_F(Textures, WidgetInvisibleColourReplacesAndClosesItsTextures) {
+    std::string red = file("red.tga", 1, {{kRed}}), green = file("green.tga", 1, {{kGreen}});
+    VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
+    VantuWidget* shared = vantuNewButton(p, "shared", 0, 0, 1, 8, 8, red.c_str(), nullptr, nullptr);
+    VantuWidget* pair = vantuNewToggleButton(p, "pair", 0, 0, 1, 8, 8, red.c_str(), green.c_str(), nullptr, 0);
+    uint32_t oldShared = shared->texture, oldA = pair->texture, oldB = pair->texture2;
+
+    vantuSetWidgetInvisibleColor(shared, 1, 0, 0);
+    EXPECT_NE(shared->texture, oldShared);
+    EXPECT_EQ(shared->texture2, shared->texture);  // one copy serves both
+    EXPECT_EQ(vantuFindImage((int)oldShared), nullptr);
+    EXPECT_EQ(readBack(shared->texture, 1, 1), (std::vector<unsigned char>{255, 0, 0, 0}));
+
+    vantuSetWidgetInvisibleColor(pair, 0, 1, 0);
+    EXPECT_NE(pair->texture, pair->texture2);
+    EXPECT_EQ(vantuFindImage((int)oldA), nullptr);
+    EXPECT_EQ(vantuFindImage((int)oldB), nullptr);
+    EXPECT_EQ(readBack(pair->texture, 1, 1), (std::vector<unsigned char>{255, 0, 0, 255}));
+    EXPECT_EQ(readBack(pair->texture2, 1, 1), (std::vector<unsigned char>{0, 255, 0, 0}));
+    EXPECT_STREQ(vantuGetErrorLine(0), "");
+}

@@ -1,0 +1,455 @@
+// Keyed growable table. Slots are claimed lowest-free first and iterated in slot order; a private
+// index (open-addressing hash from key to slot, plus a min-heap of freed slots) answers add, find,
+// remove and index-of without scanning the slots. Keys are unique among used slots (add answers the
+// existing element), so the one slot the hash knows is also the first match in slot order.
+#include "toolkit/table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// ---- Index block ---------------------------------------------------------------
+
+namespace {
+
+// One hash entry: the key's hash and the slot it lives in, plus one (0 marks an empty entry).
+struct IndexEntry {
+    uint32_t hash;
+    int32_t slotPlusOne;
+};
+
+// Header of the index block; the free-slot heap (capacity entries) and the hash entries
+// (hashSize entries, 0 for None tables) follow it in the same allocation.
+struct TableIndex {
+    int32_t top;        // slots at and above top have never been used
+    int32_t freeCount;  // freed slots below top, kept in the min-heap
+    uint32_t hashSize;  // power of two, twice the capacity; 0 for None tables
+    int32_t* freeHeap;
+    IndexEntry* entries;
+};
+
+}  // namespace
+
+static const int32_t firstCapacity = 16;
+
+static bool kindValid(int32_t keyKind) { return keyKind >= VantuKeyNone && keyKind <= VantuKeyText; }
+
+static bool tableUsable(const VantuTable* table) {
+    return table && table->elementSize > 0 && kindValid(table->keyKind);
+}
+
+static TableIndex* indexOf(const VantuTable* table) { return (TableIndex*)table->index; }
+
+static size_t keySlotSize(int32_t keyKind) {
+    return keyKind == VantuKeyText ? sizeof(VantuTextKeySlot) : sizeof(VantuKeySlot);
+}
+
+// a x b into *out; false when it overflows size_t.
+static bool mulSizes(size_t a, size_t b, size_t* out) {
+    if (a != 0 && b > (size_t)-1 / a) return false;
+    *out = a * b;
+    return true;
+}
+
+// A cleared index block for a table of this kind and capacity, or NULL when memory runs out.
+static TableIndex* indexCreate(int32_t keyKind, int32_t capacity) {
+    size_t hashSize = keyKind == VantuKeyNone ? 0 : (size_t)capacity * 2;
+    size_t heapBytes, hashBytes;
+    if (!mulSizes((size_t)capacity, sizeof(int32_t), &heapBytes)) return nullptr;
+    if (!mulSizes(hashSize, sizeof(IndexEntry), &hashBytes)) return nullptr;
+    size_t headerBytes = (sizeof(TableIndex) + 7) & ~(size_t)7;
+    heapBytes = (heapBytes + 7) & ~(size_t)7;
+    if (heapBytes > (size_t)-1 - headerBytes - hashBytes) return nullptr;
+    unsigned char* block = (unsigned char*)calloc(1, headerBytes + heapBytes + hashBytes);
+    if (!block) return nullptr;
+    TableIndex* index = (TableIndex*)block;
+    index->hashSize = (uint32_t)hashSize;
+    index->freeHeap = (int32_t*)(block + headerBytes);
+    index->entries = (IndexEntry*)(block + headerBytes + heapBytes);
+    return index;
+}
+
+// ---- Keys --------------------------------------------------------------------
+
+static VantuKeySlot* valueSlot(const VantuTable* table, int32_t slot) {
+    return (VantuKeySlot*)table->keySlots + slot;
+}
+
+static VantuTextKeySlot* textSlot(const VantuTable* table, int32_t slot) {
+    return (VantuTextKeySlot*)table->keySlots + slot;
+}
+
+static int32_t slotUsed(const VantuTable* table, int32_t slot) {
+    return table->keyKind == VantuKeyText ? textSlot(table, slot)->used : valueSlot(table, slot)->used;
+}
+
+static unsigned char* elementAt(const VantuTable* table, int32_t slot) {
+    return table->storage + (size_t)slot * (size_t)table->elementSize;
+}
+
+static uint32_t mix32(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// Hashes a lookup key. False for a key that no element can carry (a NULL Text key or a text
+// longer than the slots hold).
+static bool keyHash(int32_t keyKind, VantuKey key, uint32_t* hash) {
+    if (keyKind == VantuKeyValue) {
+        *hash = mix32((uint32_t)(int32_t)key);
+        return true;
+    }
+    const unsigned char* text = (const unsigned char*)key;
+    if (!text) return false;
+    uint32_t h = 2166136261u;
+    size_t length = 0;
+    for (; text[length]; length++) {
+        if (length == VantuTableMaxText) return false;
+        h = (h ^ text[length]) * 16777619u;
+    }
+    *hash = mix32(h);
+    return true;
+}
+
+static bool slotHasKey(const VantuTable* table, int32_t slot, VantuKey key) {
+    if (table->keyKind == VantuKeyValue) return valueSlot(table, slot)->key == (int32_t)key;
+    return strcmp(textSlot(table, slot)->text, (const char*)key) == 0;
+}
+
+// ---- Hash index ----------------------------------------------------------------
+
+// Position of the key's hash entry, or -1 when the key is not in the table.
+static int64_t hashFind(const VantuTable* table, VantuKey key, uint32_t hash) {
+    const TableIndex* index = indexOf(table);
+    uint32_t mask = index->hashSize - 1;
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        const IndexEntry& e = index->entries[i];
+        if (e.slotPlusOne == 0) return -1;
+        if (e.hash == hash && slotHasKey(table, e.slotPlusOne - 1, key)) return i;
+    }
+}
+
+static void hashInsert(TableIndex* index, uint32_t hash, int32_t slot) {
+    uint32_t mask = index->hashSize - 1;
+    uint32_t i = hash & mask;
+    while (index->entries[i].slotPlusOne != 0) i = (i + 1) & mask;
+    index->entries[i].hash = hash;
+    index->entries[i].slotPlusOne = slot + 1;
+}
+
+// Empties entry i and shifts later entries of its probe run back, so no lookup stops early.
+static void hashErase(TableIndex* index, uint32_t i) {
+    uint32_t mask = index->hashSize - 1;
+    uint32_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (index->entries[j].slotPlusOne == 0) break;
+        uint32_t home = index->entries[j].hash & mask;
+        bool staysPut = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (staysPut) continue;
+        index->entries[i] = index->entries[j];
+        i = j;
+    }
+    index->entries[i].slotPlusOne = 0;
+    index->entries[i].hash = 0;
+}
+
+// Slot of the key's element, or -1. The table must have storage and keys.
+static int32_t findSlot(const VantuTable* table, VantuKey key) {
+    uint32_t hash;
+    if (!keyHash(table->keyKind, key, &hash)) return -1;
+    int64_t at = hashFind(table, key, hash);
+    return at < 0 ? -1 : indexOf(table)->entries[at].slotPlusOne - 1;
+}
+
+// ---- Free slots ----------------------------------------------------------------
+
+static void heapPush(TableIndex* index, int32_t slot) {
+    int32_t* heap = index->freeHeap;
+    int32_t i = index->freeCount++;
+    while (i > 0) {
+        int32_t parent = (i - 1) / 2;
+        if (heap[parent] <= slot) break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = slot;
+}
+
+static int32_t heapPop(TableIndex* index) {
+    int32_t* heap = index->freeHeap;
+    int32_t lowest = heap[0];
+    int32_t last = heap[--index->freeCount];
+    int32_t n = index->freeCount;
+    int32_t i = 0;
+    for (;;) {
+        int32_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && heap[child + 1] < heap[child]) child++;
+        if (heap[child] >= last) break;
+        heap[i] = heap[child];
+        i = child;
+    }
+    if (n > 0) heap[i] = last;
+    return lowest;
+}
+
+// ---- Storage -----------------------------------------------------------------
+
+// Gives an empty table its first 16 cleared slots. False when memory runs out (table unchanged).
+static bool allocateFirst(VantuTable* table) {
+    size_t storageBytes;
+    if (!mulSizes(firstCapacity, (size_t)table->elementSize, &storageBytes)) return false;
+    unsigned char* storage = (unsigned char*)calloc(1, storageBytes);
+    void* keySlots = calloc(firstCapacity, keySlotSize(table->keyKind));
+    TableIndex* index = indexCreate(table->keyKind, firstCapacity);
+    if (!storage || !keySlots || !index) {
+        free(storage);
+        free(keySlots);
+        free(index);
+        return false;
+    }
+    table->storage = storage;
+    table->keySlots = keySlots;
+    table->index = index;
+    table->capacity = firstCapacity;
+    return true;
+}
+
+// Doubles a full table, clearing the new upper half. False when the size overflows or memory
+// runs out; the table's contents and answers are then unchanged.
+static bool grow(VantuTable* table) {
+    int32_t oldCapacity = table->capacity;
+    if (oldCapacity > INT32_MAX / 2) return false;
+    int32_t newCapacity = oldCapacity * 2;
+    size_t slotSize = keySlotSize(table->keyKind);
+    size_t oldStorageBytes, newStorageBytes, oldKeyBytes, newKeyBytes;
+    if (!mulSizes((size_t)newCapacity, (size_t)table->elementSize, &newStorageBytes)) return false;
+    if (!mulSizes((size_t)newCapacity, slotSize, &newKeyBytes)) return false;
+    oldStorageBytes = newStorageBytes / 2;
+    oldKeyBytes = newKeyBytes / 2;
+
+    TableIndex* newIndex = indexCreate(table->keyKind, newCapacity);
+    if (!newIndex) return false;
+    unsigned char* storage = (unsigned char*)realloc(table->storage, newStorageBytes);
+    if (!storage) {
+        free(newIndex);
+        return false;
+    }
+    table->storage = storage;  // same contents; the capacity below still reads the old size
+    unsigned char* keySlots = (unsigned char*)realloc(table->keySlots, newKeyBytes);
+    if (!keySlots) {
+        free(newIndex);
+        return false;
+    }
+    table->keySlots = keySlots;
+    memset(storage + oldStorageBytes, 0, newStorageBytes - oldStorageBytes);
+    memset(keySlots + oldKeyBytes, 0, newKeyBytes - oldKeyBytes);
+
+    TableIndex* oldIndex = indexOf(table);
+    newIndex->top = oldIndex->top;
+    newIndex->freeCount = oldIndex->freeCount;
+    memcpy(newIndex->freeHeap, oldIndex->freeHeap, (size_t)oldIndex->freeCount * sizeof(int32_t));
+    for (uint32_t i = 0; i < oldIndex->hashSize; i++) {
+        const IndexEntry& e = oldIndex->entries[i];
+        if (e.slotPlusOne != 0) hashInsert(newIndex, e.hash, e.slotPlusOne - 1);
+    }
+    free(oldIndex);
+    table->index = newIndex;
+    table->capacity = newCapacity;
+    return true;
+}
+
+// ---- Life cycle --------------------------------------------------------------
+
+int vantuTableInit(VantuTable* table, int32_t elementSize, int32_t keyKind) {
+    if (!table || elementSize <= 0 || !kindValid(keyKind)) return 0;
+    memset(table, 0, sizeof *table);
+    table->elementSize = elementSize;
+    table->keyKind = keyKind;
+    return 1;
+}
+
+int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
+    if (!source || !destination) return 0;
+    *destination = *source;
+    if (source->capacity <= 0 || !source->storage) return 1;
+    const TableIndex* sourceIndex = indexOf(source);
+    size_t storageBytes = (size_t)source->capacity * (size_t)source->elementSize;
+    size_t keyBytes = (size_t)source->capacity * keySlotSize(source->keyKind);
+    unsigned char* storage = (unsigned char*)malloc(storageBytes);
+    void* keySlots = malloc(keyBytes);
+    TableIndex* index = indexCreate(source->keyKind, source->capacity);
+    if (!storage || !keySlots || !index) {
+        free(storage);
+        free(keySlots);
+        free(index);
+        vantuTableInit(destination, source->elementSize, source->keyKind);
+        return 0;
+    }
+    memcpy(storage, source->storage, storageBytes);
+    memcpy(keySlots, source->keySlots, keyBytes);
+    index->top = sourceIndex->top;
+    index->freeCount = sourceIndex->freeCount;
+    memcpy(index->freeHeap, sourceIndex->freeHeap, (size_t)sourceIndex->freeCount * sizeof(int32_t));
+    memcpy(index->entries, sourceIndex->entries, (size_t)index->hashSize * sizeof(IndexEntry));
+    destination->storage = storage;
+    destination->keySlots = keySlots;
+    destination->index = index;
+    return 1;
+}
+
+int vantuTableFree(VantuTable* table) {
+    if (!table) return 0;
+    free(table->storage);
+    free(table->keySlots);
+    free(table->index);
+    memset(table, 0, sizeof *table);
+    return 1;
+}
+
+int vantuTableClear(VantuTable* table) {
+    if (!table) return 0;
+    int32_t elementSize = table->elementSize;
+    int32_t keyKind = table->keyKind;
+    vantuTableFree(table);
+    table->elementSize = elementSize;
+    table->keyKind = keyKind;
+    return 1;
+}
+
+// ---- Keyed access --------------------------------------------------------------
+
+void* vantuTableAdd(VantuTable* table, VantuKey key) {
+    if (!tableUsable(table)) return nullptr;
+    if (!table->storage) {
+        if (!allocateFirst(table)) return nullptr;
+    } else if (table->keyKind != VantuKeyNone) {
+        int32_t slot = findSlot(table, key);
+        if (slot >= 0) return elementAt(table, slot);
+    }
+    uint32_t hash = 0;
+    if (table->keyKind != VantuKeyNone && !keyHash(table->keyKind, key, &hash)) return nullptr;
+
+    TableIndex* index = indexOf(table);
+    int32_t slot;
+    if (index->freeCount > 0) {
+        slot = heapPop(index);
+    } else {
+        if (index->top == table->capacity && !grow(table)) return nullptr;
+        index = indexOf(table);
+        slot = index->top++;
+    }
+    if (table->keyKind == VantuKeyText) {
+        VantuTextKeySlot* ks = textSlot(table, slot);
+        ks->used = 1;
+        memmove(ks->text, (const char*)key, strlen((const char*)key) + 1);
+    } else {
+        VantuKeySlot* ks = valueSlot(table, slot);
+        ks->used = 1;
+        ks->key = (int32_t)key;
+    }
+    if (table->keyKind != VantuKeyNone) hashInsert(index, hash, slot);
+    table->count++;
+    return elementAt(table, slot);
+}
+
+int vantuTableRemove(VantuTable* table, VantuKey key) {
+    if (!table) return 0;
+    if (table->keyKind == VantuKeyValue && (int32_t)key <= 0) return 0;
+    if (table->keyKind == VantuKeyText && key == 0) return 0;
+    if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return 0;
+    uint32_t hash;
+    if (!keyHash(table->keyKind, key, &hash)) return 0;
+    int64_t at = hashFind(table, key, hash);
+    if (at < 0) return 0;
+    TableIndex* index = indexOf(table);
+    int32_t slot = index->entries[at].slotPlusOne - 1;
+    hashErase(index, (uint32_t)at);
+    heapPush(index, slot);
+    if (table->keyKind == VantuKeyText) {
+        textSlot(table, slot)->used = 0;
+    } else {
+        valueSlot(table, slot)->used = 0;
+        valueSlot(table, slot)->key = 0;
+    }
+    table->count--;
+    return 1;
+}
+
+void* vantuTableFind(const VantuTable* table, VantuKey key) {
+    if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return nullptr;
+    int32_t slot = findSlot(table, key);
+    return slot < 0 ? nullptr : elementAt(table, slot);
+}
+
+// ---- Iteration and positions ---------------------------------------------------
+
+// Stores the key of a used slot as the iteration hands it out.
+static void giveKey(const VantuTable* table, int32_t slot, VantuKey* key) {
+    if (!key) return;
+    if (table->keyKind == VantuKeyText) *key = (VantuKey)textSlot(table, slot)->text;
+    else *key = (VantuKey)valueSlot(table, slot)->key;
+}
+
+// Moves the cursor to the first used slot at or above from; NULL (cursor past the end) if none.
+static void* advanceFrom(VantuTable* table, int32_t from, VantuKey* key) {
+    int32_t top = indexOf(table)->top;
+    int32_t slot = from;
+    while (slot < top && !slotUsed(table, slot)) slot++;
+    if (slot >= top) {
+        table->cursor = table->capacity;
+        return nullptr;
+    }
+    table->cursor = slot;
+    giveKey(table, slot, key);
+    return elementAt(table, slot);
+}
+
+void* vantuTableFirst(VantuTable* table, VantuKey* key) {
+    if (!tableUsable(table) || !table->storage || table->count == 0) return nullptr;
+    return advanceFrom(table, 0, key);
+}
+
+void* vantuTableNext(VantuTable* table, VantuKey* key) {
+    if (!tableUsable(table) || !table->storage) return nullptr;
+    if (table->cursor >= table->capacity) return nullptr;
+    int32_t from = table->cursor < 0 ? 0 : table->cursor + 1;
+    return advanceFrom(table, from, key);
+}
+
+int32_t vantuTableCount(const VantuTable* table) {
+    if (!tableUsable(table) || !table->storage) return 0;
+    return table->count;
+}
+
+int32_t vantuTableIndexOf(const VantuTable* table, VantuKey key, int dense) {
+    if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return -1;
+    int32_t slot = findSlot(table, key);
+    if (slot < 0 || !dense) return slot;
+    // Used slots before it: every slot below it, less the freed ones among them.
+    const TableIndex* index = indexOf(table);
+    int32_t position = slot;
+    for (int32_t i = 0; i < index->freeCount; i++) {
+        if (index->freeHeap[i] < slot) position--;
+    }
+    return position;
+}
+
+void* vantuTableAt(const VantuTable* table, int32_t n, int dense) {
+    if (!tableUsable(table) || !table->storage || table->count == 0) return nullptr;
+    if (!dense) {
+        if (n < 0 || n >= table->capacity || !slotUsed(table, n)) return nullptr;
+        return elementAt(table, n);
+    }
+    if (n < 0 || n >= table->count) return nullptr;
+    const TableIndex* index = indexOf(table);
+    if (index->freeCount == 0) return elementAt(table, n);  // no holes: position n is slot n
+    for (int32_t slot = 0; slot < index->top; slot++) {
+        if (slotUsed(table, slot) && n-- == 0) return elementAt(table, slot);
+    }
+    return nullptr;
+}

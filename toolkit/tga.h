@@ -1,0 +1,64 @@
+// TGA images and their GL textures.
+// The reader turns an uncompressed true-colour TGA file (24 or 32 bits a pixel) into RGB pixels and
+// needs neither a window nor GL. The image table keeps every image the toolkit opens together with
+// its GL texture (the texture name is the image's key); those functions need the window's GL context.
+// Image errors go to a nine-line error history, newest first.
+#pragma once
+
+#include <cstdint>
+
+// The reader's result. The record and its pixels are two separate malloc blocks, both released by
+// the caller with free(); whoever keeps the pixels takes that block over.
+struct VantuTGAImage {
+    int32_t width;
+    int32_t height;
+    unsigned char* pixels;  // width x height x 3 bytes, red green blue; the file's last row first
+};
+
+// One opened image of the toolkit.
+struct VantuImage {
+    uint32_t texture;       // GL texture name, also the key in the image table
+    int32_t width;
+    int32_t height;
+    int32_t hasAlpha;       // 1: pixels are RGBA (4 bytes a pixel); 0: RGB
+    unsigned char* pixels;  // owned by the record
+};
+
+// Longest side, in pixels, the reader accepts.
+enum { VantuTGAMaxSide = 16384 };
+// Lines of the error history, and characters a line keeps.
+enum { VantuErrorHistoryLines = 9, VantuErrorLineLength = 255 };
+
+// ---- Reader (no GL) ------------------------------------------------------------
+
+// Reads the TGA file at path ('\' read as '/', letter case resolved by the platform). The new image,
+// or NULL with *message (when message is not NULL) pointing to the reader's message buffer, which
+// the next failure overwrites: "cannot open TGA file: %s", "TGA read failed: %s" (short header or
+// pixel data, a side below 1 or above VantuTGAMaxSide, a file too small for its pixels, no memory),
+// "TGA file is not type 2 (true color, uncompressed): %s", "TGA image is not 24 or 32 bits per pixel: %s".
+VantuTGAImage* vantuReadTGA(const char* path, const char** message);
+
+// ---- Image table and GL textures (need the GL context) ---------------------------
+
+// Reads path and uploads it as a new texture. The texture name (above 0), or 0 (error recorded).
+uint32_t vantuOpenTGA(const char* path);
+// Deletes the texture, its pixels and its record. 1, or 0 (error recorded).
+int vantuCloseTGA(int texture);
+// New RGBA copy of an image in which pixels of exactly that colour (components 0 to 1) have alpha 0
+// and all others 255. The new texture name, or 0 (error recorded). The source stays as it was.
+uint32_t vantuSetInvisibleColorTGA(int texture, float red, float green, float blue);
+// The image's record, or NULL for 0, before the first open, or a name not in the table.
+VantuImage* vantuFindImage(int texture);
+// Uploads the image's pixels to its texture (linear filters, no mipmaps). 1, or 0 (error recorded).
+int vantuInitTexture(int texture);
+// Binds the texture for drawing (blending on for RGBA images, off for RGB), or with 0 unbinds
+// (texturing off). 1, or 0 (error recorded).
+int vantuBindTexture(int texture);
+
+// ---- Error history -------------------------------------------------------------
+
+// Adds message (its first 255 characters) as the newest line; a message equal to the newest line is
+// not stored again. A NULL message is ignored.
+void vantuReportError(const char* message);
+// Line n of the error history (0 the newest; "" when empty), or NULL for n outside 0 to 8.
+const char* vantuGetErrorLine(int n);
