@@ -19,7 +19,7 @@
 
 namespace {
 
-const int kRuns = 7;
+const int kRuns = 9;
 
 // ---- Generated data ----------------------------------------------------------
 
@@ -187,40 +187,49 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Loads the .mod kRuns times; -1 when a load fails.
-double timeMod(const std::string& path, long long* pointsOut) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; i++) {
-    double start = seconds();
-    Model* model = modelLoad(path.c_str(), 0, nullptr);
-    double took = seconds() - start;
-    if (!model) {
-      const char* error = modelLastError();
-      std::fprintf(stderr, "modelLoad %s failed: %s\n", path.c_str(), error ? error : "(no message)");
-      return -1.0;
-    }
-    *pointsOut = modelPointCount(model);
-    modelFree(model);
-    times.push_back(took);
+// One timed load of the .mod with modelLoad; -1 when it fails.
+double timeModOnce(const std::string& path, long long* pointsOut) {
+  double start = seconds();
+  Model* model = modelLoad(path.c_str(), 0, nullptr);
+  double took = seconds() - start;
+  if (!model) {
+    const char* error = modelLastError();
+    std::fprintf(stderr, "modelLoad %s failed: %s\n", path.c_str(), error ? error : "(no message)");
+    return -1.0;
   }
-  return median(times);
+  *pointsOut = modelPointCount(model);
+  modelFree(model);
+  return took;
 }
 
-double timeObj(const std::string& path, long long* pointsOut) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; i++) {
-    tinyobj::ObjReader reader;
-    double start = seconds();
-    bool ok = reader.ParseFromFile(path);
-    double took = seconds() - start;
-    if (!ok) {
-      std::fprintf(stderr, "tinyobjloader %s failed: %s\n", path.c_str(), reader.Error().c_str());
-      return -1.0;
-    }
-    *pointsOut = (long long)reader.GetAttrib().vertices.size() / 3;
-    times.push_back(took);
+// One timed parse of the OBJ with tinyobjloader; -1 when it fails.
+double timeObjOnce(const std::string& path, long long* pointsOut) {
+  tinyobj::ObjReader reader;
+  double start = seconds();
+  bool ok = reader.ParseFromFile(path);
+  double took = seconds() - start;
+  if (!ok) {
+    std::fprintf(stderr, "tinyobjloader %s failed: %s\n", path.c_str(), reader.Error().c_str());
+    return -1.0;
   }
-  return median(times);
+  *pointsOut = (long long)reader.GetAttrib().vertices.size() / 3;
+  return took;
+}
+
+// Medians of kRuns loads of each, taken in turn so that both see the same machine load.
+bool timeBoth(const std::string& mod, const std::string& obj, double* modSeconds, double* objSeconds,
+              long long* modPoints, long long* objPoints) {
+  std::vector<double> modTimes, objTimes;
+  for (int i = 0; i < kRuns; i++) {
+    double m = timeModOnce(mod, modPoints);
+    double o = timeObjOnce(obj, objPoints);
+    if (m < 0 || o < 0) return false;
+    modTimes.push_back(m);
+    objTimes.push_back(o);
+  }
+  *modSeconds = median(modTimes);
+  *objSeconds = median(objTimes);
+  return true;
 }
 
 double megabytes(const std::string& path) {
@@ -255,9 +264,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     long long modPoints = 0, objPoints = 0;
-    c.modSeconds = timeMod(mod, &modPoints);
-    c.objSeconds = timeObj(obj, &objPoints);
-    if (c.modSeconds < 0 || c.objSeconds < 0) return 1;
+    if (!timeBoth(mod, obj, &c.modSeconds, &c.objSeconds, &modPoints, &objPoints)) return 1;
     double modMB = megabytes(mod), objMB = megabytes(obj);
     std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld\n", c.name, "mod", modMB, c.modSeconds,
                 modMB / c.modSeconds, modPoints);

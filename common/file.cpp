@@ -138,8 +138,14 @@ char* fileReadLinePiece(char* buffer, int n, int handle, int* complete) {
         buffer[0] = '\0';
         return nullptr;
     }
+    // fgets stops after the first LF, so when the piece holds one its terminator follows it;
+    // otherwise the last NUL is searched from the end.
     size_t end = static_cast<size_t>(n) - 1;
-    while (end > 0 && buffer[end] != '\0') --end;
+    const char* lineFeed = static_cast<const char*>(std::memchr(buffer, '\n', end));
+    if (lineFeed)
+        end = static_cast<size_t>(lineFeed - buffer) + 1;
+    else
+        while (end > 0 && buffer[end] != '\0') --end;
     if (complete) {
         bool endsInLF = end > 0 && buffer[end - 1] == '\n';
         bool full = end == static_cast<size_t>(n) - 1;

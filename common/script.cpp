@@ -119,7 +119,7 @@ enum LineResult { LINE_READ, LINE_END, LINE_FAILED };
 // Reads up to the next line with words and makes it current.
 static LineResult nextLine(ScriptReader* reader) {
     for (;;) {
-        std::memset(reader->line, 0, sizeof reader->line);
+        reader->line[0] = '\0';  // fileReadLinePiece fills and terminates the rest
         reader->tokenCount = 0;
         if (fileAtEnd(reader->handle)) return LINE_END;
         int complete = 1;

@@ -78,6 +78,15 @@ void modelMarkPointLayers(Model* model, int32_t id) {
     if (!model) return;
     PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
     if (!index) {
+        // Without a layer that could be marked there is nothing to index yet (a file's colours of
+        // the model come before its layers), and new primitives need not be noted.
+        int markable = 0;
+        for (int32_t slot = 0; slot < model->layers.capacity && !markable; slot++) {
+            ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+            markable = layer && !layer->transparent &&
+                       (vantuTableCount(&layer->polygons) > 0 || vantuTableCount(&layer->lines) > 0);
+        }
+        if (!markable) return;
         index = new (std::nothrow) PointLayerIndex;
         if (!index) {
             modelMarkBlendLayers(model, id);

@@ -29,20 +29,23 @@ static char modelNameBuffer[ModelNameBufferSize];
 const char* modelLastError() { return modelError; }
 
 void modelSetError(const char* message) {
-    free(modelError);
-    modelError = nullptr;
-    if (!message) return;
-    char text[ModelErrorMax + 1];
-    const char* file = scriptFileName();
-    int line = scriptLineNumber();
-    if (file) {
-        snprintf(text, sizeof text, "%s (file: %s, line: %d)", message, file, line);
-    } else if (line != 0) {
-        snprintf(text, sizeof text, "%s (line: %d)", message, line);
-    } else {
-        snprintf(text, sizeof text, "%s", message);
+    // Formatted before the old message is freed: the new one may be (part of) the old one.
+    char* formatted = nullptr;
+    if (message) {
+        char text[ModelErrorMax + 1];
+        const char* file = scriptFileName();
+        int line = scriptLineNumber();
+        if (file) {
+            snprintf(text, sizeof text, "%s (file: %s, line: %d)", message, file, line);
+        } else if (line != 0) {
+            snprintf(text, sizeof text, "%s (line: %d)", message, line);
+        } else {
+            snprintf(text, sizeof text, "%s", message);
+        }
+        formatted = vantuStrDup(text);
     }
-    modelError = vantuStrDup(text);
+    free(modelError);
+    modelError = formatted;
 }
 
 // ---- Names -------------------------------------------------------------------

@@ -24,6 +24,8 @@ static std::vector<float> reflectScratch;
 // Firsts and counts of one multi-strip draw call, reused from call to call.
 static std::vector<GLint> runFirsts;
 static std::vector<GLsizei> runCounts;
+// Triangle-list indices of one run of strips, rebuilt for each run drawn.
+static std::vector<GLuint> runIndices;
 
 static const float greyColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 
@@ -322,23 +324,38 @@ CoordSource passCoords(const SceneContext* scene, const ModelImage* image) {
     return src;
 }
 
-// Draws polygons firsts[i], counts[i] (adjacent ranges) in one call where the picture allows.
+// Draws polygons firsts[i], counts[i] (adjacent ranges) in one call. Filled strips go to GL as
+// one indexed triangle list holding each strip's triangles in the strip's own vertex order (odd
+// triangles as (i + 1, i, i + 2), as GL takes them from a strip), so the picture is the same.
 void drawRun(SceneContext* scene, const GLint* firsts, const GLsizei* counts, size_t n,
              bool allTriangles) {
     SceneGLApi* gl = sceneGL();
     if (n == 0 || !scene->options.triangles) return;
-    GLsizei total = 0;
-    for (size_t i = 0; i < n; i++) total += counts[i];
     if (scene->options.wireframe) {
         if (n == 1) gl->drawArrays(GL_LINE_STRIP, firsts[0], counts[0]);
         else gl->multiDrawArrays(GL_LINE_STRIP, firsts, counts, (GLsizei)n);
-    } else if (allTriangles || n == 1) {
-        // Three-point strips are single triangles of the same winding.
-        gl->drawArrays(allTriangles ? GL_TRIANGLES : GL_TRIANGLE_STRIP, firsts[0],
-                       allTriangles ? total : counts[0]);
-    } else {
-        gl->multiDrawArrays(GL_TRIANGLE_STRIP, firsts, counts, (GLsizei)n);
+        return;
     }
+    if (n == 1) {
+        gl->drawArrays(GL_TRIANGLE_STRIP, firsts[0], counts[0]);
+        return;
+    }
+    GLsizei total = 0;
+    for (size_t i = 0; i < n; i++) total += counts[i];
+    if (allTriangles) {
+        gl->drawArrays(GL_TRIANGLES, firsts[0], total);
+        return;
+    }
+    runIndices.clear();
+    for (size_t k = 0; k < n; k++) {
+        GLuint f = (GLuint)firsts[k];
+        for (GLsizei i = 0; i + 2 < counts[k]; i++) {
+            GLuint a = f + (GLuint)i;
+            if (i % 2 == 0) runIndices.insert(runIndices.end(), {a, a + 1, a + 2});
+            else runIndices.insert(runIndices.end(), {a + 1, a, a + 2});
+        }
+    }
+    gl->drawElements(GL_TRIANGLES, (GLsizei)runIndices.size(), GL_UNSIGNED_INT, runIndices.data());
 }
 
 // One polygon as sceneDrawStrip draws it, arrays already on.

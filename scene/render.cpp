@@ -38,7 +38,7 @@ static const SceneGLApi glDefaults = {
     glGenTextures,     glBindTexture,   glTexParameterf,    glTexEnvf,
     glPixelStorei,     glTexImage2D,    glVertexPointer,    glColorPointer,
     glNormalPointer,   glTexCoordPointer, glEnableClientState, glDisableClientState,
-    glDrawArrays,      glMultiDrawArrays, gluProject,
+    glDrawArrays,      glMultiDrawArrays, glDrawElements,    gluProject,
 };
 
 static SceneGLApi glTable = glDefaults;

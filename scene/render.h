@@ -62,6 +62,7 @@ struct SceneGLApi {
     void (*disableClientState)(GLenum array);
     void (*drawArrays)(GLenum mode, GLint first, GLsizei count);
     void (*multiDrawArrays)(GLenum mode, const GLint* first, const GLsizei* count, GLsizei n);
+    void (*drawElements)(GLenum mode, GLsizei count, GLenum type, const void* indices);
     GLint (*project)(GLdouble x, GLdouble y, GLdouble z, const GLdouble* modelview,
                      const GLdouble* projection, const GLint* viewport, GLdouble* wx, GLdouble* wy,
                      GLdouble* wz);  // gluProject

@@ -67,7 +67,7 @@ void sceneReset(SceneContext* scene, int32_t defaults) {
 
 // ---- Loading, registering and closing ----------------------------------------
 
-// Takes a just-registered model out of the scene again and frees it.
+// Releases and frees a registered model and removes its registry entry.
 static void unregisterModel(SceneContext* scene, Model* model) {
     int32_t id = model->id;
     sceneReleaseModel(scene, model);
@@ -94,11 +94,11 @@ int32_t sceneLoadModel(SceneContext* scene, const char* path, int32_t reserved, 
         // then keeps the old arrays and sets the message): the model is not kept.
         if (id != 0) {
             unregisterModel(scene, model);
+            if (modelLastError()) sceneSetStatus(scene, modelLastError());
         } else {
             sceneReleaseModel(scene, model);
             modelFree(model);
         }
-        if (modelLastError()) sceneSetStatus(scene, modelLastError());
         scene->size = oldSize;
         sceneSetCentre(scene, oldCentre[0], oldCentre[1], oldCentre[2]);
         sceneSetStatus(scene, "Load failed");

@@ -95,11 +95,26 @@ static uint32_t mix32(uint32_t h) {
     return h;
 }
 
+// A one-to-one scramble of the values 0 to mask, mask being 2^n - 1: shifts that fold high bits
+// down and multiplications by odd numbers modulo 2^n can each be undone.
+static uint32_t scrambleBits(uint32_t x, uint32_t mask) {
+    x ^= x >> 15;
+    x = (x * 0x2c1b3c6du) & mask;
+    x ^= x >> 12;
+    x = (x * 0x297a2d39u) & mask;
+    x ^= x >> 15;
+    return x;
+}
+
 // Hashes a lookup key. False for a key that no element can carry (a NULL Text key or a text
-// longer than the slots hold).
+// longer than the slots hold). A Value key keeps its low 4 bits and scrambles the rest: the ids of
+// one aligned run of 16 (points and primitives arrive in sequence) share two cache lines of the
+// index, while the runs are scattered over it. The hash is one-to-one, so two Value keys are
+// equal exactly when their hashes are.
 static bool keyHash(int32_t keyKind, VantuKey key, uint32_t* hash) {
     if (keyKind == VantuKeyValue) {
-        *hash = mix32((uint32_t)(int32_t)key);
+        uint32_t value = (uint32_t)(int32_t)key;
+        *hash = (value & 0xfu) | (scrambleBits(value >> 4, 0x0fffffffu) << 4);
         return true;
     }
     const unsigned char* text = (const unsigned char*)key;
@@ -114,8 +129,7 @@ static bool keyHash(int32_t keyKind, VantuKey key, uint32_t* hash) {
     return true;
 }
 
-static bool slotHasKey(const VantuTable* table, int32_t slot, VantuKey key) {
-    if (table->keyKind == VantuKeyValue) return valueSlot(table, slot)->key == (int32_t)key;
+static bool slotHasText(const VantuTable* table, int32_t slot, VantuKey key) {
     return strcmp(textSlot(table, slot)->text, (const char*)key) == 0;
 }
 
@@ -128,7 +142,9 @@ static int64_t hashFind(const VantuTable* table, VantuKey key, uint32_t hash) {
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
         const IndexEntry& e = index->entries[i];
         if (e.slotPlusOne == 0) return -1;
-        if (e.hash == hash && slotHasKey(table, e.slotPlusOne - 1, key)) return i;
+        if (e.hash != hash) continue;
+        // Equal Value hashes mean equal keys; texts are compared in full.
+        if (table->keyKind == VantuKeyValue || slotHasText(table, e.slotPlusOne - 1, key)) return i;
     }
 }
 

@@ -129,6 +129,9 @@ TEST(ModelError, StoredBareOutsideAReadingAndClearedByNull) {
     EXPECT_EQ(modelLastError(), nullptr);
     modelSetError(std::string(400, 'm').c_str());
     EXPECT_EQ(lastError(), std::string(255, 'm'));
+    // The current message may be set again from itself.
+    modelSetError(modelLastError() + 250);
+    EXPECT_EQ(lastError(), "mmmmm");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -214,6 +215,14 @@ struct FakeGL {
         gl->multiDrawArrays = [](GLenum m, const GLint* first, const GLsizei* count, GLsizei n) {
             log("multiDrawArrays", m, n);
             for (GLsizei i = 0; i < n; i++) draw(m, first[i], count[i], true);
+        };
+        // Recorded as one draw over the range of vertices its indices reach.
+        gl->drawElements = [](GLenum m, GLsizei count, GLenum, const void* indices) {
+            log("drawElements", m, count);
+            const GLuint* ix = (const GLuint*)indices;
+            GLuint lo = ~0u, hi = 0;
+            for (GLsizei i = 0; i < count; i++) lo = std::min(lo, ix[i]), hi = std::max(hi, ix[i]);
+            if (count > 0) draw(m, (GLint)lo, (GLsizei)(hi - lo + 1), true);
         };
         gl->project = gluProject;
     }

@@ -252,7 +252,7 @@ TEST_F(Render, CaptureFrameFillsOnceAndLaterFramesDrawTheSameRangesBatched) {
         EXPECT_EQ(gl.draws[i].count, first[i].count);
     }
     // Four adjacent polygons of one pass: one GL call covering all 14 vertices.
-    EXPECT_EQ(gl.count("multiDrawArrays") + gl.count("drawArrays"), 1);
+    EXPECT_EQ(gl.count("drawElements") + gl.count("multiDrawArrays") + gl.count("drawArrays"), 1);
     int covered = 0;
     for (auto& d : gl.draws) covered += d.count;
     EXPECT_EQ(covered, 14);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture_scene.h"
+#include "render_fixture.h"
 #include "model/model.h"
 #include "scene/arrays.h"
 #include "scene/scene.h"
@@ -447,14 +448,21 @@ TEST_F(SceneTest, ATreeBeyondTheVertexCeilingFailsToLoadAndTheOthersStay) {
     const int32_t capacity = scene->vertexCapacity;
     ASSERT_GT(capacity, 0);
 
-    // A leaf of 64 strips of 250 points on a mirrored layer needs 64 * 250 * 2 vertices; the kit
-    // holds one leaf more than the arrays may take.
+    // A leaf of 64 strips of 250 points, drawn in three passes (an untextured base pass under a
+    // half-strength image, then a second image) on a mirrored layer, needs 64 * 250 * 3 * 2
+    // vertices; the kit holds one leaf more than the arrays may take.
+    ASSERT_TRUE(testWriteFile(dir + "/paint.tga", renderTestTGA(1, 1, {0xffffff})));
     std::string strip = "2";
     for (int i = 0; i < 250; i++) strip += " " + std::to_string(1 + i % 3);
-    std::string leaf = "points\n1 0 0 0\n2 1 0 0\n3 0 1 0\nlayer skin 1 1 1 double mirror x\ntriangles\n";
+    std::string leaf = "points\n1 0 0 0\n2 1 0 0\n3 0 1 0\nlayer skin 1 1 1 double mirror x\n"
+                       "image 1 paint.tga smooth x y 0.5\nimage 2 paint.tga smooth x y\ntriangles\n";
     for (int i = 0; i < 64; i++) leaf += strip + "\n";
     mod("leaf", leaf);
-    const int64_t perLeaf = 64 * 250 * 2;
+    const int64_t perLeaf = 64 * 250 * 3 * 2;
+    ASSERT_GT(load(dir + "/leaf.mod"), 0);
+    ASSERT_EQ(scene->vertexCapacity, capacity + perLeaf) << "the leaf's count";
+    sceneCloseModel(scene, sceneFindIdByName(scene, "leaf"));  // closing keeps the arrays
+    const int32_t before = scene->vertexCapacity;
     const int64_t leaves = sceneMaxVertices / perLeaf + 1;
     std::string kit;
     for (int64_t i = 0; i < leaves; i++) kit += "child leaf 0 0 0 1 1 1 0 0 0\n";
@@ -470,7 +478,7 @@ TEST_F(SceneTest, ATreeBeyondTheVertexCeilingFailsToLoadAndTheOthersStay) {
     EXPECT_EQ(sceneFindIdByName(scene, "kit"), 0);
     EXPECT_EQ(vantuTableCount(&scene->registry), 1);
     EXPECT_EQ(vantuTableCount(&scene->instances), 1);
-    EXPECT_EQ(scene->vertexCapacity, capacity);
+    EXPECT_EQ(scene->vertexCapacity, before);
     EXPECT_FLOAT_EQ(sceneGetSize(scene), 100.0f);
 
     // The scene goes on loading.

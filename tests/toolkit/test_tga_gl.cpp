@@ -40,13 +40,18 @@ struct Textures : ::testing::Test {
     std::string dir = testTempDir();
 
     void SetUp() override {
-        int argc = 1;
-        char name[] = "test_tga_gl";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(64, 64);
-        glutCreateWindow(name);
+        // One window for the process, whether the tests run one per process or all together.
+        static bool windowMade = false;
+        if (!windowMade) {
+            int argc = 1;
+            char name[] = "test_tga_gl";
+            char* argv[] = {name, nullptr};
+            glutInit(&argc, argv);
+            glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+            glutInitWindowSize(64, 64);
+            glutCreateWindow(name);
+            windowMade = true;
+        }
         vantuGetView()->viewWidth = 64;
         vantuGetView()->viewHeight = 64;
     }
@@ -182,14 +187,14 @@ TEST_F(Textures, DeletingAPanelClosesEachTextureOnce) {
     EXPECT_NE(two->texture, two->texture2);
     EXPECT_EQ(one->texture2, one->texture);
     std::vector<uint32_t> names = {two->texture, two->texture2, one->texture};
-    EXPECT_STREQ(vantuGetErrorLine(0), "");
+    vantuReportError("marker");
     EXPECT_EQ(vantuDeletePanel("p"), 1);
     for (uint32_t t : names) {
         EXPECT_FALSE(glIsTexture(t)) << t;
         EXPECT_EQ(vantuFindImage((int)t), nullptr);
     }
     // Nothing was closed twice.
-    EXPECT_STREQ(vantuGetErrorLine(0), "");
+    EXPECT_STREQ(vantuGetErrorLine(0), "marker");
 }
 
 TEST_F(Textures, WidgetInvisibleColourReplacesAndClosesItsTextures) {
@@ -198,6 +203,7 @@ TEST_F(Textures, WidgetInvisibleColourReplacesAndClosesItsTextures) {
     VantuWidget* shared = vantuNewButton(p, "shared", 0, 0, 1, 8, 8, red.c_str(), nullptr, nullptr);
     VantuWidget* pair = vantuNewToggleButton(p, "pair", 0, 0, 1, 8, 8, red.c_str(), green.c_str(), nullptr, 0);
     uint32_t oldShared = shared->texture, oldA = pair->texture, oldB = pair->texture2;
+    vantuReportError("marker");
 
     vantuSetWidgetInvisibleColor(shared, 1, 0, 0);
     EXPECT_NE(shared->texture, oldShared);
@@ -211,5 +217,5 @@ TEST_F(Textures, WidgetInvisibleColourReplacesAndClosesItsTextures) {
     EXPECT_EQ(vantuFindImage((int)oldB), nullptr);
     EXPECT_EQ(readBack(pair->texture, 1, 1), (std::vector<unsigned char>{255, 0, 0, 255}));
     EXPECT_EQ(readBack(pair->texture2, 1, 1), (std::vector<unsigned char>{0, 255, 0, 0}));
-    EXPECT_STREQ(vantuGetErrorLine(0), "");
+    EXPECT_STREQ(vantuGetErrorLine(0), "marker");
 }

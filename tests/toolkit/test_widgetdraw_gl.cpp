@@ -47,13 +47,18 @@ struct Drawing : ::testing::Test {
     int W = 0, H = 0;
 
     void SetUp() override {
-        int argc = 1;
-        char name[] = "test_widgetdraw_gl";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(320, 240);
-        glutCreateWindow(name);
+        // One window for the process, whether the tests run one per process or all together.
+        static bool windowMade = false;
+        if (!windowMade) {
+            int argc = 1;
+            char name[] = "test_widgetdraw_gl";
+            char* argv[] = {name, nullptr};
+            glutInit(&argc, argv);
+            glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+            glutInitWindowSize(320, 240);
+            glutCreateWindow(name);
+            windowMade = true;
+        }
         W = glutGet(GLUT_WINDOW_WIDTH);
         H = glutGet(GLUT_WINDOW_HEIGHT);
         vantuGetView()->viewWidth = W;
