@@ -89,6 +89,8 @@ bool writeTexture(const std::string& path, int tint) {
 // Rows below the middle belong to layer 1, the rest to layer 2.
 int cellLayer(const Grid& g, int row) { return row < (g.rows - 1) / 2 ? 1 : 2; }
 
+// Points with the model's per-point colours and normals, then two textured layers of triangles,
+// each with the per-point uvs of its image.
 bool writeMod(const std::string& path, const Grid& g) {
   std::string t;
   t.reserve((size_t)g.columns * g.rows * 160);
@@ -99,9 +101,24 @@ bool writeMod(const std::string& path, const Grid& g) {
       gridPoint(g, c, r, p);
       appendf(&t, "%d %.5f %.5f %.5f\n", gridId(g, c, r), p[0], p[1], p[2]);
     }
+  t += "colors\n";
+  for (int r = 0; r < g.rows; r++)
+    for (int c = 0; c < g.columns; c++) {
+      int rgb[3];
+      gridColour(c, r, rgb);
+      appendf(&t, "%d %d %d %d 255\n", gridId(g, c, r), rgb[0], rgb[1], rgb[2]);
+    }
+  t += "normals\n";
+  for (int r = 0; r < g.rows; r++)
+    for (int c = 0; c < g.columns; c++) {
+      float p[3], n[3];
+      gridPoint(g, c, r, p);
+      gridNormal(p, n);
+      appendf(&t, "%d %.5f %.5f %.5f\n", gridId(g, c, r), n[0], n[1], n[2]);
+    }
   for (int layer = 1; layer <= 2; layer++) {
     int rowFirst = layer == 1 ? 0 : (g.rows - 1) / 2;
-    int rowEnd = layer == 1 ? (g.rows - 1) / 2 : g.rows - 1;  // cells rowFirst .. rowEnd-1
+    int rowEnd = layer == 1 ? (g.rows - 1) / 2 : g.rows - 1;  // cells rowFirst .. rowEnd - 1
     appendf(&t, "layer skin%d 1 1 1 singlesided\n", layer);
     appendf(&t, "image 1 skin%d.tga smooth x y\n", layer);
     t += "triangles\n";
@@ -110,21 +127,6 @@ bool writeMod(const std::string& path, const Grid& g) {
         int a = gridId(g, c, r), b = gridId(g, c + 1, r);
         int d = gridId(g, c, r + 1), e = gridId(g, c + 1, r + 1);
         appendf(&t, "0 %d %d %d\n0 %d %d %d\n", a, d, b, b, d, e);
-      }
-    t += "colors\n";
-    for (int r = rowFirst; r <= rowEnd; r++)
-      for (int c = 0; c < g.columns; c++) {
-        int rgb[3];
-        gridColour(c, r, rgb);
-        appendf(&t, "%d %d %d %d 255\n", gridId(g, c, r), rgb[0], rgb[1], rgb[2]);
-      }
-    t += "normals\n";
-    for (int r = rowFirst; r <= rowEnd; r++)
-      for (int c = 0; c < g.columns; c++) {
-        float p[3], n[3];
-        gridPoint(g, c, r, p);
-        gridNormal(p, n);
-        appendf(&t, "%d %.5f %.5f %.5f\n", gridId(g, c, r), n[0], n[1], n[2]);
       }
     t += "uvees 1\n";
     for (int r = rowFirst; r <= rowEnd; r++)

@@ -1,5 +1,5 @@
 // Frame cost of the renderer against the same triangles in one vertex-array call.
-// Generates a kit of about 100,000 triangles (four textured layers of a parent model and one of a
+// Generates a kit of about 100,000 triangles (three textured layers of a parent model and one of a
 // child model, every polygon a quad) into a temporary folder, loads it, draws 100 frames with the
 // frame pause off and prints the median frame milliseconds; then draws the same triangles, with
 // the same vertex data and one texture, as one glDrawArrays call per frame. Run under a display
@@ -88,21 +88,18 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Times one whole frame (clear, camera, draw, finish, present) in milliseconds.
 template <typename Draw>
-double timeFrames(Draw draw) {
-    std::vector<double> ms;
-    for (int f = 0; f < kFrames + 1; f++) {
-        auto start = std::chrono::steady_clock::now();
-        vantuClear();
-        camera();
-        draw();
-        glFinish();
-        vantuPresent();
-        auto end = std::chrono::steady_clock::now();
-        if (f > 0) ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        glutMainLoopEvent();
-    }
-    return median(ms);
+double timeFrame(Draw draw) {
+    auto start = std::chrono::steady_clock::now();
+    vantuClear();
+    camera();
+    draw();
+    glFinish();
+    vantuPresent();
+    auto end = std::chrono::steady_clock::now();
+    glutMainLoopEvent();
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
 }  // namespace
@@ -142,8 +139,6 @@ int main() {
     int triangles = scene.trianglesDrawn;
     int vertices = scene.vertexCount;
 
-    double ours = timeFrames([]() { sceneRender(&scene); });
-
     // The same triangles as one list with the same kind of vertex data and one texture.
     std::vector<float> pos, col, uv, nor;
     pos.reserve((size_t)triangles * 9);
@@ -168,7 +163,7 @@ int main() {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
     GLsizei count = (GLsizei)(pos.size() / 3);
-    double reference = timeFrames([&]() {
+    auto reference = [&]() {
         // The state the renderer draws these layers with: lit, textured and, as a blendable
         // image of strength 1 always is, blended.
         glEnable(GL_LIGHTING);
@@ -189,12 +184,19 @@ int main() {
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    });
+    };
+    // The two kinds of frame alternate, so that both meet the same load of the machine.
+    std::vector<double> oursMs, referenceMs;
+    for (int f = 0; f < kFrames; f++) {
+        oursMs.push_back(timeFrame([]() { sceneRender(&scene); }));
+        referenceMs.push_back(timeFrame(reference));
+    }
+    double ours = median(oursMs), one = median(referenceMs);
 
     printf("triangles per frame: %d (%d vertices in the arrays)\n", triangles, vertices);
     printf("renderer median frame: %.3f ms\n", ours);
-    printf("one glDrawArrays median frame: %.3f ms\n", reference);
-    printf("vs one draw call: %.2f\n", reference > 0 ? ours / reference : 0.0);
+    printf("one glDrawArrays median frame: %.3f ms\n", one);
+    printf("vs one draw call: %.2f\n", one > 0 ? ours / one : 0.0);
     sceneReset(&scene, 1);
     std::error_code ignored;
     fs::remove_all(dir, ignored);

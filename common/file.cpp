@@ -131,25 +131,18 @@ static bool lineGoesOn(FILE* file) {
 char* fileReadLinePiece(char* buffer, int n, int handle, int* complete) {
     FileSlot* slot = openSlot(handle);
     if (!slot || !buffer || n < 1) return nullptr;
-    // Filled with a non-zero byte first, so the last NUL marks where the read ended even when
-    // the line holds NUL bytes of its own.
-    std::memset(buffer, 1, static_cast<size_t>(n));
+    // fgets writes its terminator into the last byte only when it filled the buffer, so that
+    // byte, set first, tells a full piece (whose last character is then the LF, if any) from one
+    // that ended at a LF or at the end of the file, also for lines that hold NUL bytes.
+    buffer[n - 1] = 1;
     if (!std::fgets(buffer, n, slot->file)) {
         buffer[0] = '\0';
         return nullptr;
     }
-    // fgets stops after the first LF, so when the piece holds one its terminator follows it;
-    // otherwise the last NUL is searched from the end.
-    size_t end = static_cast<size_t>(n) - 1;
-    const char* lineFeed = static_cast<const char*>(std::memchr(buffer, '\n', end));
-    if (lineFeed)
-        end = static_cast<size_t>(lineFeed - buffer) + 1;
-    else
-        while (end > 0 && buffer[end] != '\0') --end;
     if (complete) {
-        bool endsInLF = end > 0 && buffer[end - 1] == '\n';
-        bool full = end == static_cast<size_t>(n) - 1;
-        *complete = endsInLF || !full || !lineGoesOn(slot->file) ? 1 : 0;
+        bool full = buffer[n - 1] == '\0';
+        bool endsInLF = full && n >= 2 && buffer[n - 2] == '\n';
+        *complete = !full || endsInLF || !lineGoesOn(slot->file) ? 1 : 0;
     }
     size_t length = std::strlen(buffer);
     while (length > 0 && static_cast<unsigned char>(buffer[length - 1]) < 32) buffer[--length] = '\0';

@@ -42,33 +42,31 @@ static void layerCentre(ModelLayer* layer) {
     }
 }
 
-// Notes the uses of a new primitive in the point-use index, when the model has one.
-static void indexPrimitive(Model* model, const ModelLayer* layer, int32_t count, const int32_t* ids) {
-    PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
-    if (!index || layer->transparent) return;
-    int32_t slot = vantuTableIndexOf(&model->layers, (VantuKey)layer->name, 0);
-    if (slot < 0) return;
+// Notes that the layer in slot uses the points ids.
+static void noteUses(PointLayerIndex* index, int32_t slot, int32_t count, const int32_t* ids) {
     for (int32_t i = 0; i < count; i++) {
         std::vector<int32_t>& slots = index->layersOfPoint[ids[i]];
         if (slots.empty() || slots.back() != slot) slots.push_back(slot);
     }
 }
 
-static void indexLayerTable(PointLayerIndex* index, VantuTable* table, int isPolygon, int32_t slot) {
-    for (void* element = vantuTableFirst(table, nullptr); element; element = vantuTableNext(table, nullptr)) {
-        int32_t count;
-        const int32_t* ids;
-        if (isPolygon) {
-            count = ((ModelPolygon*)element)->count;
-            ids = ((ModelPolygon*)element)->pointIds;
-        } else {
-            count = ((ModelLine*)element)->count;
-            ids = ((ModelLine*)element)->pointIds;
-        }
-        for (int32_t i = 0; i < count; i++) {
-            std::vector<int32_t>& slots = index->layersOfPoint[ids[i]];
-            if (slots.empty() || slots.back() != slot) slots.push_back(slot);
-        }
+// Notes the uses of a new primitive in the point-use index, when the model has one.
+static void indexPrimitive(Model* model, const ModelLayer* layer, int32_t count, const int32_t* ids) {
+    PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
+    if (!index || layer->transparent) return;
+    int32_t slot = vantuTableIndexOf(&model->layers, (VantuKey)layer->name, 0);
+    if (slot >= 0) noteUses(index, slot, count, ids);
+}
+
+// Notes every use of the layer in slot (walked by slot, leaving the tables' cursors alone).
+static void indexLayer(PointLayerIndex* index, const ModelLayer* layer, int32_t slot) {
+    for (int32_t at = 0; at < layer->polygons.capacity; at++) {
+        const ModelPolygon* polygon = (const ModelPolygon*)vantuTableAt(&layer->polygons, at, 0);
+        if (polygon) noteUses(index, slot, polygon->count, polygon->pointIds);
+    }
+    for (int32_t at = 0; at < layer->lines.capacity; at++) {
+        const ModelLine* line = (const ModelLine*)vantuTableAt(&layer->lines, at, 0);
+        if (line) noteUses(index, slot, line->count, line->pointIds);
     }
 }
 
@@ -95,9 +93,7 @@ void modelMarkPointLayers(Model* model, int32_t id) {
         int32_t capacity = model->layers.capacity;
         for (int32_t slot = 0; slot < capacity; slot++) {
             ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
-            if (!layer || layer->transparent) continue;
-            indexLayerTable(index, &layer->polygons, 1, slot);
-            indexLayerTable(index, &layer->lines, 0, slot);
+            if (layer && !layer->transparent) indexLayer(index, layer, slot);
         }
         model->pointLayers = index;
     }

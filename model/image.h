@@ -87,5 +87,6 @@ unsigned char* modelImageAlphaMapRGBA(const ModelTexture* colour, const ModelTex
 // clamped to the image's edge) and owned by the entry. NULL without an entry or memory.
 unsigned char* modelImageNormalMap(const char* path);
 // Turns an RGB face in place by a (from, to) pair of axis codes; faces below 8 pixels a side,
-// unknown pairs and a failed scratch allocation leave it unchanged. The pixels; NULL for NULL.
+// unknown pairs, a non-square face for the pairs that exchange rows and columns, and a failed
+// scratch allocation leave it unchanged. The pixels; NULL for NULL.
 unsigned char* modelImageRotateFace(unsigned char* pixels, int width, int height, int from, int to);

@@ -313,34 +313,35 @@ static void parseImageSlot(ModelParseContext* context, int32_t n) {
                                           wordNumber(4), wordNumber(5)));
         return;
     }
-    int32_t type = ModelImageTypeSmooth;
+    // The TYPE word: the type, the words the line needs, where its axes and strength stand
+    // (0: the type takes none). Any other word is Smooth without axes.
+    struct TypeWord {
+        const char* word;
+        int32_t type;
+        int32_t needed;
+        int32_t axesAt;
+        int32_t strengthAt;
+    };
+    static const TypeWord typeWords[] = {
+        {"smooth", ModelImageTypeSmooth, 6, 4, 6},     {"decal", ModelImageTypeDecal, 6, 4, 6},
+        {"reflect", ModelImageTypeReflect, 4, 0, 4},   {"additive", ModelImageTypeAdditive, 4, 0, 4},
+        {"normal", ModelImageTypeNormal, 4, 0, 4},     {"cubemap", ModelImageTypeCubemap, 4, 0, 4},
+        {"displace", ModelImageTypeDisplace, 7, 4, 6}, {"mirror", ModelImageTypeMirror, 4, 0, 0},
+        {"alpha", ModelImageTypeAlpha, 4, 0, 0},
+    };
+    TypeWord form = {nullptr, ModelImageTypeSmooth, 4, 0, 0};
+    for (const TypeWord& candidate : typeWords) {
+        if (scriptArgIs(candidate.word, 3)) {
+            form = candidate;
+            break;
+        }
+    }
+    int32_t type = form.type;
+    int32_t needed = form.needed;
+    int32_t axesAt = form.axesAt;
+    int32_t strengthAt = form.strengthAt;
     int32_t uAxis = 0, vAxis = 0;
     float strength = 1.0f;
-    int axesAt = 0;         // word index of the axes, 0 when the type takes none
-    int strengthAt = 0;     // word index of the strength, 0 when the type takes none
-    int32_t needed = 4;     // words the type needs
-    if (scriptArgIs("smooth", 3) || scriptArgIs("decal", 3)) {
-        type = scriptArgIs("smooth", 3) ? ModelImageTypeSmooth : ModelImageTypeDecal;
-        needed = 6;
-        axesAt = 4;
-        strengthAt = 6;
-    } else if (scriptArgIs("displace", 3)) {
-        type = ModelImageTypeDisplace;
-        needed = 7;
-        axesAt = 4;
-        strengthAt = 6;
-    } else if (scriptArgIs("reflect", 3) || scriptArgIs("additive", 3) || scriptArgIs("normal", 3) ||
-               scriptArgIs("cubemap", 3)) {
-        if (scriptArgIs("reflect", 3)) type = ModelImageTypeReflect;
-        else if (scriptArgIs("additive", 3)) type = ModelImageTypeAdditive;
-        else if (scriptArgIs("normal", 3)) type = ModelImageTypeNormal;
-        else type = ModelImageTypeCubemap;
-        strengthAt = 4;
-    } else if (scriptArgIs("mirror", 3)) {
-        type = ModelImageTypeMirror;
-    } else if (scriptArgIs("alpha", 3)) {
-        type = ModelImageTypeAlpha;
-    }
     if (n < needed) {
         parseFail("Bad image definition");
         return;

@@ -107,15 +107,7 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
          e = (SceneEntry*)vantuTableNext(&scene->registry, nullptr)) {
         if (!e->overlay && e->model) modelResetDrawCache(e->model);
     }
-    ArraySet old;
-    old.positions = scene->positions;
-    old.colors = scene->colors;
-    old.normals = scene->normals;
-    old.uvs = scene->uvs;
-    old.reflectUvs = scene->reflectUvs;
-    old.linePositions = scene->linePositions;
-    old.lineColors = scene->lineColors;
-    arraysFree(&old);
+    sceneFreeArrays(scene);
     scene->positions = fresh.positions;
     scene->colors = fresh.colors;
     scene->normals = fresh.normals;
@@ -143,6 +135,23 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     scene->lineVertexCapacity = (int32_t)lineVertices;
     scene->lineFill = 1;
     return scene;
+}
+
+void sceneFreeArrays(SceneContext* scene) {
+    if (!scene) return;
+    ArraySet old;
+    old.positions = scene->positions;
+    old.colors = scene->colors;
+    old.normals = scene->normals;
+    old.uvs = scene->uvs;
+    old.reflectUvs = scene->reflectUvs;
+    old.linePositions = scene->linePositions;
+    old.lineColors = scene->lineColors;
+    arraysFree(&old);
+    scene->positions = scene->colors = scene->normals = scene->uvs = scene->reflectUvs = nullptr;
+    scene->linePositions = scene->lineColors = nullptr;
+    scene->vertexFill = scene->vertexCount = scene->vertexCapacity = 0;
+    scene->lineFill = scene->lineVertexCount = scene->lineVertexCapacity = 0;
 }
 
 // ---- Appends -------------------------------------------------------------------
@@ -231,8 +240,7 @@ int32_t capturePolygon(SceneContext* scene, Model* model, ModelLayer* layer, Mod
     for (int i = 0; i < polygon->count; i++) {
         int32_t id = polygon->pointIds[i];
         const ModelPoint* point = sceneVertexPos(scene, model, id);
-            const float* p = point ? &point->x : nullptr;
-        if (!p) p = origin;
+        const float* p = point ? &point->x : origin;
         float n[3] = {0.0f, 0.0f, 1.0f};
         if (scene->options.lighting) {
             const float* pn = modelPointNormal(model, layer->name, id);
@@ -489,8 +497,7 @@ void sceneDrawLines(SceneContext* scene, Model* model, ModelLayer* layer) {
             for (int i = 0; i < l->count; i++) {
                 int32_t id = l->pointIds[i];
                 const ModelPoint* point = sceneVertexPos(scene, model, id);
-            const float* p = point ? &point->x : nullptr;
-                if (!p) p = origin;
+                const float* p = point ? &point->x : origin;
                 const float* c = vertexColour(scene, model, layer, id);
                 int32_t index = scenePushVertex(scene, p[0], p[1], p[2], c[0], c[1], c[2], c[3],
                                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);

@@ -25,6 +25,9 @@ enum {
 // model message set and the old arrays, their contents and every draw cache kept, when the models
 // need more than sceneMaxVertices vertices or the memory cannot be had.
 SceneContext* sceneAllocArrays(SceneContext* scene);
+// Frees the vertex and line arrays (both capacities 0, filling off); the next model load makes
+// them again. For the end of a scene's life.
+void sceneFreeArrays(SceneContext* scene);
 // Appends one vertex during the capture frame. Its index; sceneVertexRefused when filling is off,
 // there are no arrays, or the arrays are full ("woops vert limit reached = %d\n" each time).
 int32_t scenePushVertex(SceneContext* scene, float x, float y, float z, float r, float g, float b,

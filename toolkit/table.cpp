@@ -25,6 +25,7 @@ struct TableIndex {
     uint32_t hashSize;  // power of two, twice the capacity; 0 for None tables
     int32_t* freeHeap;
     IndexEntry* entries;
+    int64_t keyOffset;  // key - slot of the element in slot 0 of a Value table (a guess for finds)
 };
 
 }  // namespace
@@ -37,7 +38,7 @@ static bool tableUsable(const VantuTable* table) {
     return table && table->elementSize > 0 && kindValid(table->keyKind);
 }
 
-static TableIndex* indexOf(const VantuTable* table) { return (TableIndex*)table->index; }
+static TableIndex* tableIndex(const VantuTable* table) { return (TableIndex*)table->index; }
 
 static size_t keySlotSize(int32_t keyKind) {
     return keyKind == VantuKeyText ? sizeof(VantuTextKeySlot) : sizeof(VantuKeySlot);
@@ -137,7 +138,7 @@ static bool slotHasText(const VantuTable* table, int32_t slot, VantuKey key) {
 
 // Position of the key's hash entry, or -1 when the key is not in the table.
 static int64_t hashFind(const VantuTable* table, VantuKey key, uint32_t hash) {
-    const TableIndex* index = indexOf(table);
+    const TableIndex* index = tableIndex(table);
     uint32_t mask = index->hashSize - 1;
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
         const IndexEntry& e = index->entries[i];
@@ -175,10 +176,18 @@ static void hashErase(TableIndex* index, uint32_t i) {
 
 // Slot of the key's element, or -1. The table must have storage and keys.
 static int32_t findSlot(const VantuTable* table, VantuKey key) {
+    if (table->keyKind == VantuKeyValue) {
+        const TableIndex* index = tableIndex(table);
+        int64_t guess = (int64_t)(int32_t)key - index->keyOffset;
+        if (guess >= 0 && guess < index->top) {
+            const VantuKeySlot* ks = valueSlot(table, (int32_t)guess);
+            if (ks->used && ks->key == (int32_t)key) return (int32_t)guess;
+        }
+    }
     uint32_t hash;
     if (!keyHash(table->keyKind, key, &hash)) return -1;
     int64_t at = hashFind(table, key, hash);
-    return at < 0 ? -1 : indexOf(table)->entries[at].slotPlusOne - 1;
+    return at < 0 ? -1 : tableIndex(table)->entries[at].slotPlusOne - 1;
 }
 
 // ---- Free slots ----------------------------------------------------------------
@@ -265,8 +274,9 @@ static bool grow(VantuTable* table) {
     memset(storage + oldStorageBytes, 0, newStorageBytes - oldStorageBytes);
     memset(keySlots + oldKeyBytes, 0, newKeyBytes - oldKeyBytes);
 
-    TableIndex* oldIndex = indexOf(table);
+    TableIndex* oldIndex = tableIndex(table);
     newIndex->top = oldIndex->top;
+    newIndex->keyOffset = oldIndex->keyOffset;
     newIndex->freeCount = oldIndex->freeCount;
     memcpy(newIndex->freeHeap, oldIndex->freeHeap, (size_t)oldIndex->freeCount * sizeof(int32_t));
     for (uint32_t i = 0; i < oldIndex->hashSize; i++) {
@@ -293,7 +303,7 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
     if (!source || !destination) return 0;
     *destination = *source;
     if (source->capacity <= 0 || !source->storage) return 1;
-    const TableIndex* sourceIndex = indexOf(source);
+    const TableIndex* sourceIndex = tableIndex(source);
     size_t storageBytes = (size_t)source->capacity * (size_t)source->elementSize;
     size_t keyBytes = (size_t)source->capacity * keySlotSize(source->keyKind);
     unsigned char* storage = (unsigned char*)malloc(storageBytes);
@@ -309,6 +319,7 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
     memcpy(storage, source->storage, storageBytes);
     memcpy(keySlots, source->keySlots, keyBytes);
     index->top = sourceIndex->top;
+    index->keyOffset = sourceIndex->keyOffset;
     index->freeCount = sourceIndex->freeCount;
     memcpy(index->freeHeap, sourceIndex->freeHeap, (size_t)sourceIndex->freeCount * sizeof(int32_t));
     memcpy(index->entries, sourceIndex->entries, (size_t)index->hashSize * sizeof(IndexEntry));
@@ -350,13 +361,13 @@ void* vantuTableAdd(VantuTable* table, VantuKey key) {
     uint32_t hash = 0;
     if (table->keyKind != VantuKeyNone && !keyHash(table->keyKind, key, &hash)) return nullptr;
 
-    TableIndex* index = indexOf(table);
+    TableIndex* index = tableIndex(table);
     int32_t slot;
     if (index->freeCount > 0) {
         slot = heapPop(index);
     } else {
         if (index->top == table->capacity && !grow(table)) return nullptr;
-        index = indexOf(table);
+        index = tableIndex(table);
         slot = index->top++;
     }
     if (table->keyKind == VantuKeyText) {
@@ -369,6 +380,7 @@ void* vantuTableAdd(VantuTable* table, VantuKey key) {
         ks->key = (int32_t)key;
     }
     if (table->keyKind != VantuKeyNone) hashInsert(index, hash, slot);
+    if (slot == 0 && table->keyKind == VantuKeyValue) index->keyOffset = (int64_t)(int32_t)key;
     table->count++;
     return elementAt(table, slot);
 }
@@ -382,7 +394,7 @@ int vantuTableRemove(VantuTable* table, VantuKey key) {
     if (!keyHash(table->keyKind, key, &hash)) return 0;
     int64_t at = hashFind(table, key, hash);
     if (at < 0) return 0;
-    TableIndex* index = indexOf(table);
+    TableIndex* index = tableIndex(table);
     int32_t slot = index->entries[at].slotPlusOne - 1;
     hashErase(index, (uint32_t)at);
     heapPush(index, slot);
@@ -413,7 +425,7 @@ static void giveKey(const VantuTable* table, int32_t slot, VantuKey* key) {
 
 // Moves the cursor to the first used slot at or above from; NULL (cursor past the end) if none.
 static void* advanceFrom(VantuTable* table, int32_t from, VantuKey* key) {
-    int32_t top = indexOf(table)->top;
+    int32_t top = tableIndex(table)->top;
     int32_t slot = from;
     while (slot < top && !slotUsed(table, slot)) slot++;
     if (slot >= top) {
@@ -447,7 +459,7 @@ int32_t vantuTableIndexOf(const VantuTable* table, VantuKey key, int dense) {
     int32_t slot = findSlot(table, key);
     if (slot < 0 || !dense) return slot;
     // Used slots before it: every slot below it, less the freed ones among them.
-    const TableIndex* index = indexOf(table);
+    const TableIndex* index = tableIndex(table);
     int32_t position = slot;
     for (int32_t i = 0; i < index->freeCount; i++) {
         if (index->freeHeap[i] < slot) position--;
@@ -462,7 +474,7 @@ void* vantuTableAt(const VantuTable* table, int32_t n, int dense) {
         return elementAt(table, n);
     }
     if (n < 0 || n >= table->count) return nullptr;
-    const TableIndex* index = indexOf(table);
+    const TableIndex* index = tableIndex(table);
     if (index->freeCount == 0) return elementAt(table, n);  // no holes: position n is slot n
     for (int32_t slot = 0; slot < index->top; slot++) {
         if (slotUsed(table, slot) && n-- == 0) return elementAt(table, slot);

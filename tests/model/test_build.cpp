@@ -362,6 +362,35 @@ TEST_F(ModelFixture, LayerBoxMatchesAFullRecomputeAfterPointsMove) {
     expectBox(layer("second")->box, {0, 0, 0, 2, 1, 1});
 }
 
+// Over a random mix of points defined, moved and used, the box a primitive leaves on its layer is
+// always the box that recomputing over all the layer's primitives gives.
+TEST_F(ModelFixture, LayerBoxAfterEveryPrimitiveEqualsTheFullRecompute) {
+    unsigned seed = 11;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (int32_t)((seed >> 16) % range);
+    };
+    for (int id = 1; id <= 12; id++) ASSERT_EQ(modelAddPoint(model, id, (float)next(9), (float)next(9), 0), 1);
+    const char* names[3] = {"a", "b", "c"};
+    for (const char* name : names) ASSERT_EQ(modelAddLayer(model, name, 1, 1, 1, 0, 0, 1), 1);
+    for (int step = 0; step < 500; step++) {
+        int32_t what = next(4);
+        const char* name = names[next(3)];
+        int32_t ids[3] = {next(12) + 1, next(12) + 1, next(12) + 1};
+        if (what == 0) {
+            ASSERT_EQ(modelAddPoint(model, next(12) + 1, (float)next(9) - 4, (float)next(9), (float)next(3)), 1);
+            continue;
+        }
+        if (what == 1) ASSERT_GT(modelAddLine(model, name, 1 + next(3), ids, 0), 0);
+        else ASSERT_GT(modelAddPolygon(model, name, 3, ids, 0), 0);
+        ModelLayer* l = layer(name);
+        float kept[6];
+        memcpy(kept, l->box, sizeof kept);
+        ASSERT_EQ(modelLayerBounds(model, name), 1);
+        for (int i = 0; i < 6; i++) ASSERT_EQ(kept[i], l->box[i]) << "layer " << name << " step " << step << " element " << i;
+    }
+}
+
 TEST_F(ModelFixture, MirroredLayerExtendsTheModelBoxByNegatedPoints) {
     struct Case {
         int axis;

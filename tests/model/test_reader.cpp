@@ -461,6 +461,32 @@ TEST_F(Reader, ImageSlotForms) {
     EXPECT_FLOAT_EQ(image(3)->strength, 0.25f);
 }
 
+TEST_F(Reader, ImageTypeWords) {
+    texture("wheel.tga");
+    for (const char* face : {"right", "left", "back", "front", "top", "bottom"}) texture(std::string("sky_") + face + ".tga");
+    struct Case {
+        const char* line;
+        int type, keying, uAxis;
+        float strength;
+    } cases[] = {
+        {"image 2 wheel.tga smooth z -x 0.5", ModelImageTypeSmooth, ModelImageKeyingNone, ModelAxisZ, 0.5f},
+        {"image 2 wheel.tga additive 0.7", ModelImageTypeAdditive, ModelImageKeyingNone, 0, 0.7f},
+        {"image 2 wheel.tga normal", ModelImageTypeNormal, ModelImageKeyingNone, 0, 1.0f},
+        {"image 2 sky cubemap 0.5", ModelImageTypeCubemap, ModelImageKeyingNone, 0, 0.5f},
+        {"image 2 wheel.tga alpha", ModelImageTypeNone, ModelImageKeyingAlphaMap, 0, 1.0f},
+        {"image 2 wheel.tga shiny 0.5", ModelImageTypeSmooth, ModelImageKeyingNone, 0, 1.0f},
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(read(std::string(kSquare) + k.line + "\n"), 1) << k.line << ": " << lastError();
+        ModelImage* two = image(2);
+        ASSERT_NE(two, nullptr) << k.line;
+        EXPECT_EQ(two->type, k.type) << k.line;
+        EXPECT_EQ(two->keying, k.keying) << k.line;
+        EXPECT_EQ(two->uAxis, k.uAxis) << k.line;
+        EXPECT_FLOAT_EQ(two->strength, k.strength) << k.line;
+    }
+}
+
 TEST_F(Reader, BadAxisSetsNoImage) {
     texture("wheel.tga");
     ASSERT_EQ(read(std::string(kSquare) + "image 1 wheel.tga smooth x q\n"), 0);

@@ -36,6 +36,8 @@ struct FakeDraw {
     const void* texPointer;
     GLenum frontFace;
     GLboolean cull;
+    GLboolean lighting;
+    GLboolean normalArray;
     float color[4];
     float modelview[16];  // column-major
 };
@@ -115,6 +117,8 @@ struct FakeGL {
         d.texPointer = f->texPointer;
         d.frontFace = f->front;
         d.cull = f->enabled.count(GL_CULL_FACE) ? GL_TRUE : GL_FALSE;
+        d.lighting = f->enabled.count(GL_LIGHTING) ? GL_TRUE : GL_FALSE;
+        d.normalArray = f->clientStates.count(GL_NORMAL_ARRAY) ? GL_TRUE : GL_FALSE;
         std::memcpy(d.color, f->color, sizeof d.color);
         std::memcpy(d.modelview, f->stacks[0].back().data(), sizeof d.modelview);
         f->draws.push_back(d);

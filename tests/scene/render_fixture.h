@@ -10,6 +10,7 @@
 
 #include "model/model.h"
 #include "model/query.h"
+#include "scene/arrays.h"
 #include "scene/scene.h"
 #include "testutil.h"
 #include "toolkit/table.h"
@@ -54,7 +55,10 @@ protected:
         sceneInit(&scene);
         dir = testTempDir();
     }
-    void TearDown() override { sceneReset(&scene, 1); }
+    void TearDown() override {
+        sceneReset(&scene, 1);
+        sceneFreeArrays(&scene);
+    }
 
     void writeFile(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(testWriteFile(dir + "/" + name, bytes));

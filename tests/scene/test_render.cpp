@@ -373,6 +373,22 @@ TEST_F(Render, EqualDepthsKeepQueueOrderAndBadDepthsStayInTheBuckets) {
     for (auto& c : cases) EXPECT_EQ(sceneDepthBucket(c.depth, c.min, c.scale), c.bucket);
 }
 
+TEST_F(Render, MirroredTransparentLayerIsQueuedAsAnEntryOfItsOwn) {
+    FakeGL gl;
+    ASSERT_NE(load("m", layerLine("a", 1, 0, 0, " mirror z") + "transparency 0.5\n" +
+                            renderTestQuad(1, 0, 0, 1, 1, 0.5f)),
+              0);
+    frame(gl);
+    ASSERT_EQ(gl.draws.size(), 2u);
+    // Under the identity projection the plain centre (z 0.5) has the larger depth and comes
+    // first; the mirrored one (z -0.5) follows under the mirror scale.
+    EXPECT_EQ(gl.draws[0].frontFace, (GLenum)GL_CW);
+    EXPECT_FLOAT_EQ(gl.draws[0].modelview[10], 1.0f);
+    EXPECT_EQ(gl.draws[1].frontFace, (GLenum)GL_CCW);
+    EXPECT_FLOAT_EQ(gl.draws[1].modelview[10], -1.0f);
+    EXPECT_EQ(vantuTableCount(&scene.transparentQueue), 0);  // the overlay pass emptied it
+}
+
 TEST_F(Render, ChildModelIsDrawnUnderItsLinkPlacement) {
     FakeGL gl;
     writeFile("kid.mod", layerLine("k", 0, 0, 1) + renderTestQuad(1, 0, 0, 1, 1, 0));
@@ -384,6 +400,104 @@ TEST_F(Render, ChildModelIsDrawnUnderItsLinkPlacement) {
     EXPECT_FLOAT_EQ(gl.draws[0].modelview[12], 0.0f);
     EXPECT_FLOAT_EQ(gl.draws[1].modelview[12], 5.0f);
     EXPECT_EQ(scene.trianglesDrawn, 4);
+}
+
+TEST_F(Render, StripSkipsAndVertexColoursFollowTheImage) {
+    FakeGL gl;
+    writeFile("env.tga", renderTestTGA(2, 2, {0x808080, 0x808080, 0x808080, 0x808080}));
+    ASSERT_NE(load("m", layerLine("a", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0) +
+                            "image 1 red.tga smooth x y 0.5\nreflect env.tga 0.5\n"),
+              0);
+    Model* m = sceneFindModel(&scene, sceneFindIdByName(&scene, "m"));
+    ModelLayer* l = layer(m->id, "a");
+    ModelPolygon* p = (ModelPolygon*)vantuTableFirst(&l->polygons, nullptr);
+    ModelImage* smooth = (ModelImage*)vantuTableFind(&l->images, 1);
+    ModelImage* reflect = (ModelImage*)vantuTableFind(&l->images, 2);
+    ASSERT_TRUE(p && smooth && reflect);
+
+    // Untextured base pass: grey, alpha 1; the image pass at strength 0.5: alpha halved.
+    EXPECT_EQ(sceneDrawStrip(&scene, m, l, p, nullptr, 0), 2);
+    EXPECT_EQ(sceneDrawStrip(&scene, m, l, p, smooth, 1), 2);
+    ASSERT_EQ(scene.vertexCount, 8);
+    const float* c = scene.colors;
+    EXPECT_FLOAT_EQ(c[0], 0.5f);
+    EXPECT_FLOAT_EQ(c[3], 1.0f);
+    EXPECT_FLOAT_EQ(c[4 * 4 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(c[4 * 4 + 3], 0.5f);
+
+    struct {
+        const char* what;
+        ModelImage* image;
+        float strength;
+        int reflectOption, pass, result;
+    } cases[] = {
+        {"strength 0.00005", smooth, 0.00005f, 1, 1, 0},
+        {"reflect at 0.5 with reflect off", reflect, 0.5f, 0, 2, 0},
+        {"reflect at 1.0 with reflect off", reflect, 1.0f, 0, 2, 2},
+        {"pass index 4", smooth, 1.0f, 1, 4, 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        gl.clear();
+        k.image->strength = k.strength;
+        scene.options.reflect = k.reflectOption;
+        EXPECT_EQ(sceneDrawStrip(&scene, m, l, p, k.image, k.pass), k.result);
+        EXPECT_EQ(gl.draws.size(), k.result ? 1u : 0u);
+        if (!gl.draws.empty()) {
+            EXPECT_FALSE(gl.draws[0].texArray);
+        }
+    }
+}
+
+TEST_F(Render, LineRecordsAreDrawnWhenLinesAreOnEvenWithoutPolygons) {
+    FakeGL gl;
+    ASSERT_NE(load("m", "points\n1 0 0 0\n2 1 0 0\n3 1 1 0\n" + layerLine("a", 1, 0, 0) +
+                            "lines\n2 1 2 3\n2 3 1\n"),
+              0);
+    sceneSetTriangles(&scene, 0);
+    frame(gl);
+    ASSERT_EQ(gl.draws.size(), 2u);
+    EXPECT_EQ(gl.draws[0].mode, (GLenum)GL_LINE_STRIP);
+    EXPECT_EQ(gl.draws[0].count, 3);
+    EXPECT_EQ(gl.draws[1].first, 3);
+    EXPECT_EQ(gl.draws[1].count, 2);
+    EXPECT_FALSE(gl.draws[0].lighting);
+    sceneSetLines(&scene, 0);
+    frame(gl);
+    EXPECT_TRUE(gl.draws.empty());
+}
+
+TEST_F(Render, UnlitInstanceDrawsItsOwnLayersWithoutLightingAndItsChildLit) {
+    FakeGL gl;
+    writeFile("kid.mod", layerLine("k", 0, 0, 1) + renderTestQuad(1, 0, 0, 1, 1, 0));
+    int32_t id = load("parent", layerLine("p", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0) +
+                                    "child kid 5 0 0 1 1 1 0 0 0\n");
+    ASSERT_NE(id, 0);
+    sceneModelInstance(&scene, model(id))->lit = 0;
+    frame(gl);
+    ASSERT_EQ(gl.draws.size(), 2u);
+    EXPECT_FALSE(gl.draws[0].lighting);
+    EXPECT_TRUE(gl.draws[1].lighting);
+    EXPECT_TRUE(gl.draws[1].normalArray);
+}
+
+SceneContext* nestedScene = nullptr;
+int nestedDraws = 0;
+
+TEST_F(Render, RenderCalledWhileRunningReturnsAtOnce) {
+    FakeGL gl;
+    ASSERT_NE(load("m", layerLine("a", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0)), 0);
+    nestedScene = &scene;
+    nestedDraws = 0;
+    sceneGL()->drawArrays = [](GLenum, GLint, GLsizei) {
+        nestedDraws++;
+        sceneRender(nestedScene);  // from inside a frame: must draw nothing
+    };
+    sceneRender(&scene);
+    EXPECT_EQ(nestedDraws, 1);
+    EXPECT_EQ(scene.trianglesDrawn, 2);
+    sceneRender(&scene);  // the flag is cleared after the frame
+    EXPECT_EQ(nestedDraws, 2);
 }
 
 // ---- Guards ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,23 @@ TEST_F(TableFixture, ManyGrowthsKeepEveryKeyAndElement) {
         EXPECT_EQ(k, slotOf(table, it));
     }
     EXPECT_EQ(nullptr, vantuTableFind(&table, 1));
+}
+
+TEST_F(TableFixture, DistinctValueKeysNeverShareAnElement) {
+    init(VantuKeyValue);
+    std::set<int32_t> distinct;
+    uint32_t state = 12345;
+    for (int i = 0; i < 100000; i++) {
+        state = state * 1664525u + 1013904223u;
+        // The whole 32-bit range, half of the keys with their low 12 bits clear, where a hash
+        // that keeps low bits apart would have to tell them apart by the rest.
+        int32_t key = (int32_t)((state ^ (state << 7)) & (i % 2 ? 0xffffffffu : 0xfffff000u));
+        Item* it = add(key);
+        ASSERT_NE(nullptr, it);
+        if (distinct.insert(key).second) it->value = key;
+        ASSERT_EQ((int32_t)distinct.size(), vantuTableCount(&table)) << "key " << key << " met another key";
+    }
+    for (int32_t key : distinct) ASSERT_EQ(key, ((Item*)vantuTableFind(&table, key))->value);
 }
 
 TEST_F(TableFixture, AddingAPresentKeyAnswersTheExistingElement) {
