@@ -82,6 +82,8 @@ static void splitLine(ScriptReader* reader) {
         if (*c == '\0') break;
         const char* start;
         const char* end;
+        bool typed = false;  // an unquoted word is typed on the way to its end, as wordType would
+        ScriptTokenType type = SCRIPT_TOKEN_STRING;
         if (*c == '"') {
             start = ++c;
             while (*c && *c != '"') ++c;
@@ -89,18 +91,31 @@ static void splitLine(ScriptReader* reader) {
             if (*c == '"') ++c;
         } else {
             start = c;
-            while (*c && !isBlank(*c)) ++c;
+            int points = 0;
+            bool other = false;
+            for (;; ++c) {
+                char ch = *c;
+                if (ch >= '0' && ch <= '9') continue;
+                if (ch == '\0' || isBlank(ch)) break;
+                if (ch == '.') ++points;
+                else if (ch != '-') other = true;
+            }
             end = c;
+            type = other || points > 1 ? SCRIPT_TOKEN_STRING : points ? SCRIPT_TOKEN_FLOAT : SCRIPT_TOKEN_INT;
+            typed = true;
         }
         // An empty word ends the list: it and every word after it are dropped.
         if (end == start) break;
         size_t length = static_cast<size_t>(end - start);
-        if (length > SCRIPT_TOKEN_SIZE - 1) length = SCRIPT_TOKEN_SIZE - 1;   // a longer word is cut
+        if (length > SCRIPT_TOKEN_SIZE - 1) {  // a longer word is cut, and typed as cut
+            length = SCRIPT_TOKEN_SIZE - 1;
+            typed = false;
+        }
         int index = reader->tokenCount++;
         char* text = reader->tokenText[index];
         std::memcpy(text, start, length);
         text[length] = '\0';
-        reader->tokenType[index] = wordType(text);
+        reader->tokenType[index] = typed ? type : wordType(text);
         reader->tokenInt[index] = 0;
         reader->tokenFloat[index] = 0.0f;
         if (reader->tokenType[index] == SCRIPT_TOKEN_INT) {

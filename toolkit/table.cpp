@@ -176,6 +176,8 @@ static void hashErase(TableIndex* index, uint32_t i) {
 
 // Slot of the key's element, or -1. The table must have storage and keys.
 static int32_t findSlot(const VantuTable* table, VantuKey key) {
+    // Ids usually arrive in order and take the slots in order: the slot the key would then hold
+    // is tried first (and checked), which spares the hash index for most lookups while loading.
     if (table->keyKind == VantuKeyValue) {
         const TableIndex* index = tableIndex(table);
         int64_t guess = (int64_t)(int32_t)key - index->keyOffset;
