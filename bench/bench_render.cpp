@@ -21,6 +21,7 @@
 #include "toolkit/table.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
+#include "tools/tgabytes.h"
 
 namespace {
 
@@ -40,16 +41,9 @@ bool writeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string tga(int size, unsigned rgb) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = (char)size, out[13] = (char)(size >> 8);
-    out[14] = (char)size, out[15] = (char)(size >> 8);
-    out[16] = 24;
-    for (int i = 0; i < size * size; i++) {
-        unsigned c = ((i / size + i % size) / 8) % 2 ? rgb : 0xffffff;
-        out += (char)(c & 255), out += (char)((c >> 8) & 255), out += (char)((c >> 16) & 255);
-    }
-    return out;
+    return tgaBytes24(size, size, [&](int row, int column) {
+        return ((size - 1 - row + column) / 8) % 2 ? rgb : 0xffffffu;
+    });
 }
 
 // One layer: a grid of quads in the plane z = z, points numbered from *nextId.

@@ -13,6 +13,7 @@
 #include "toolkit/panel.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
+#include "tools/tgabytes.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ struct Rgb {
 // A size x size 24-bit TGA: a coloured field with a white arrow pointing up and a dark band along
 // the top, so an image drawn upside down shows at once. Stored bottom row first, as usual.
 std::string buttonImage(int size, Rgb field, Rgb background) {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = (char)size;
-    bytes[14] = (char)size;
-    bytes[16] = 24;
-    for (int stored = 0; stored < size; stored++) {
-        int y = size - 1 - stored;  // row from the top
-        for (int x = 0; x < size; x++) {
+    return tgaBytes24(size, size, [&](int y, int x) {
             Rgb p = field;
             int margin = size / 8;
             bool inside = x >= margin && x < size - margin && y >= margin && y < size - margin;
@@ -44,12 +38,8 @@ std::string buttonImage(int size, Rgb field, Rgb background) {
             if (inside && y >= size / 2 && y < size - 2 * margin && std::abs(x - centre) <= size / 12)
                 p = {255, 255, 255};
             if (inside && y < margin + size / 12) p = {20, 20, 20};
-            bytes += (char)p.b;
-            bytes += (char)p.g;
-            bytes += (char)p.r;
-        }
-    }
-    return bytes;
+            return (unsigned)(p.r << 16 | p.g << 8 | p.b);
+    });
 }
 
 void frame() {

@@ -18,6 +18,7 @@
 #include "scene/scene.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
+#include "tools/tgabytes.h"
 
 namespace {
 
@@ -31,17 +32,9 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
     return (bool)out;
 }
 
-// A 32 x 32 checker of two colours as a bottom-up 24-bit TGA.
+// A 32 x 32 checker of two colours (0xRRGGBB) as a 24-bit TGA.
 std::string checkerTGA(unsigned a, unsigned b) {
-    const int size = 32;
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = (char)size, out[14] = (char)size, out[16] = 24;
-    for (int i = 0; i < size * size; i++) {
-        unsigned c = ((i / size) / 8 + (i % size) / 8) % 2 ? a : b;
-        out += (char)(c & 255), out += (char)((c >> 8) & 255), out += (char)((c >> 16) & 255);
-    }
-    return out;
+    return tgaBytes24(32, 32, [&](int row, int column) { return (row / 8 + column / 8) % 2 ? a : b; });
 }
 
 // Points and six quad faces of a box from (x0, y0, z0) to (x1, y1, z1), ids from id.

@@ -9,6 +9,7 @@
 
 #include "model/load.h"
 #include "model/model.h"
+#include "tools/tgabytes.h"
 
 static const char* const kTextures[] = {"wheel.tga",     "chrome.tga",   "m.tga",
                                         "sky_right.tga", "sky_left.tga", "sky_back.tga",
@@ -16,17 +17,13 @@ static const char* const kTextures[] = {"wheel.tga",     "chrome.tga",   "m.tga"
 
 // Writes an 8 x 8 24-bit TGA of a small gradient, so that image lines naming it reach the cache.
 static void writeTexture(const std::string& path) {
-    unsigned char header[18] = {0, 0, 2};
-    header[12] = 8;
-    header[14] = 8;
-    header[16] = 24;
+    std::string bytes = tgaBytes24(8, 8, [](int row, int column) {
+        int i = (7 - row) * 8 + column;
+        return (unsigned)((i % 8 * 30) << 16 | (255 - i) << 8 | (i * 4));
+    });
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) abort();
-    fwrite(header, 1, sizeof header, file);
-    for (int i = 0; i < 64; i++) {
-        unsigned char pixel[3] = {(unsigned char)(i * 4), (unsigned char)(255 - i), (unsigned char)(i % 8 * 30)};
-        fwrite(pixel, 1, 3, file);
-    }
+    fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
 }
 

@@ -13,23 +13,12 @@
 #include "scene/arrays.h"
 #include "scene/scene.h"
 #include "testutil.h"
+#include "tools/tgabytes.h"
 #include "toolkit/table.h"
 
 // Bytes of a bottom-up 24-bit TGA whose rows top to bottom hold rgb[row * width + column].
 inline std::string renderTestTGA(int width, int height, const std::vector<unsigned>& rgb) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = (char)(width & 255), out[13] = (char)(width >> 8);
-    out[14] = (char)(height & 255), out[15] = (char)(height >> 8);
-    out[16] = 24;
-    for (int row = height - 1; row >= 0; row--)
-        for (int col = 0; col < width; col++) {
-            unsigned c = rgb[(size_t)row * width + col];
-            out += (char)(c & 255);
-            out += (char)((c >> 8) & 255);
-            out += (char)((c >> 16) & 255);
-        }
-    return out;
+    return tgaBytes24(width, height, [&](int row, int col) { return rgb[(size_t)row * width + col]; });
 }
 
 // A quad in the z = z plane from (x0, y0) to (x1, y1) as the lines of a .mod layer: four points

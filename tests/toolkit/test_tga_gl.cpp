@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testutil.h"
+#include "tools/tgabytes.h"
 #include "toolkit/panel.h"
 #include "toolkit/tga.h"
 #include "toolkit/view.h"
@@ -19,21 +20,12 @@ struct Rgb {
     unsigned char r, g, b;
 };
 
-// A bottom-up 24-bit TGA whose image rows (top first) are given; stored last row first.
+// A 24-bit TGA whose image rows (top first) are given.
 std::string makeTGA(int width, const std::vector<std::vector<Rgb>>& rowsTopFirst) {
-    int height = (int)rowsTopFirst.size();
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = (char)width;
-    bytes[14] = (char)height;
-    bytes[16] = 24;
-    for (int r = height - 1; r >= 0; r--)
-        for (const Rgb& p : rowsTopFirst[r]) {
-            bytes += (char)p.b;
-            bytes += (char)p.g;
-            bytes += (char)p.r;
-        }
-    return bytes;
+    return tgaBytes24(width, (int)rowsTopFirst.size(), [&](int row, int column) {
+        const Rgb& p = rowsTopFirst[row][column];
+        return (unsigned)(p.r << 16 | p.g << 8 | p.b);
+    });
 }
 
 struct Textures : ::testing::Test {
