@@ -190,7 +190,7 @@ double median(std::vector<double> v) {
 }
 
 // One timed load of the .mod with modelLoad; -1 when it fails.
-double timeModOnce(const std::string& path, long long* pointsOut) {
+double timeModOnce(const std::string& path, long long* pointsOut, long long* trianglesOut) {
   double start = seconds();
   Model* model = modelLoad(path.c_str(), 0, nullptr);
   double took = seconds() - start;
@@ -199,13 +199,16 @@ double timeModOnce(const std::string& path, long long* pointsOut) {
     std::fprintf(stderr, "modelLoad %s failed: %s\n", path.c_str(), error ? error : "(no message)");
     return -1.0;
   }
+  int64_t triangles = 0;
+  modelStatistics(model, &triangles, nullptr, nullptr, nullptr);
   *pointsOut = modelPointCount(model);
+  *trianglesOut = triangles;
   modelFree(model);
   return took;
 }
 
 // One timed parse of the OBJ with tinyobjloader; -1 when it fails.
-double timeObjOnce(const std::string& path, long long* pointsOut) {
+double timeObjOnce(const std::string& path, long long* pointsOut, long long* trianglesOut) {
   tinyobj::ObjReader reader;
   double start = seconds();
   bool ok = reader.ParseFromFile(path);
@@ -215,16 +218,21 @@ double timeObjOnce(const std::string& path, long long* pointsOut) {
     return -1.0;
   }
   *pointsOut = (long long)reader.GetAttrib().vertices.size() / 3;
+  *trianglesOut = 0;
+  for (const tinyobj::shape_t& shape : reader.GetShapes()) *trianglesOut += (long long)shape.mesh.indices.size() / 3;
   return took;
 }
 
 // Medians of kRuns loads of each, taken in turn so that both see the same machine load.
 bool timeBoth(const std::string& mod, const std::string& obj, double* modSeconds, double* objSeconds,
-              long long* modPoints, long long* objPoints) {
+              long long* modCounts, long long* objCounts) {
   std::vector<double> modTimes, objTimes;
+  // One untimed load of each first, so that every timed one finds the files in the page cache.
+  if (timeModOnce(mod, &modCounts[0], &modCounts[1]) < 0 || timeObjOnce(obj, &objCounts[0], &objCounts[1]) < 0)
+    return false;
   for (int i = 0; i < kRuns; i++) {
-    double m = timeModOnce(mod, modPoints);
-    double o = timeObjOnce(obj, objPoints);
+    double m = timeModOnce(mod, &modCounts[0], &modCounts[1]);
+    double o = timeObjOnce(obj, &objCounts[0], &objCounts[1]);
     if (m < 0 || o < 0) return false;
     modTimes.push_back(m);
     objTimes.push_back(o);
@@ -257,7 +265,8 @@ int main(int argc, char** argv) {
     double objSeconds;
   } cases[] = {{"part50k", {250, 200}, 0, 0}, {"part200k", {500, 400}, 0, 0}};
 
-  std::printf("%-10s %-6s %10s %10s %10s %8s\n", "file", "loader", "MB", "median s", "MB/s", "points");
+  std::printf("%-10s %-6s %10s %10s %10s %8s %10s\n", "file", "loader", "MB", "median s", "MB/s", "points",
+              "triangles");
   for (Case& c : cases) {
     std::string mod = folder + "/" + c.name + ".mod";
     std::string obj = folder + "/" + c.name + ".obj";
@@ -265,13 +274,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", c.name);
       return 1;
     }
-    long long modPoints = 0, objPoints = 0;
-    if (!timeBoth(mod, obj, &c.modSeconds, &c.objSeconds, &modPoints, &objPoints)) return 1;
+    long long modCounts[2] = {0, 0}, objCounts[2] = {0, 0};  // points, triangles
+    if (!timeBoth(mod, obj, &c.modSeconds, &c.objSeconds, modCounts, objCounts)) return 1;
     double modMB = megabytes(mod), objMB = megabytes(obj);
-    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld\n", c.name, "mod", modMB, c.modSeconds,
-                modMB / c.modSeconds, modPoints);
-    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld\n", c.name, "obj", objMB, c.objSeconds,
-                objMB / c.objSeconds, objPoints);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "mod", modMB, c.modSeconds,
+                modMB / c.modSeconds, modCounts[0], modCounts[1]);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "obj", objMB, c.objSeconds,
+                objMB / c.objSeconds, objCounts[0], objCounts[1]);
   }
   std::printf("scaling: T(200k)/T(50k) = %.2f\n", cases[1].modSeconds / cases[0].modSeconds);
   std::printf("vs tinyobjloader: %.2f\n", cases[1].modSeconds / cases[1].objSeconds);

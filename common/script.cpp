@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,28 @@ static float readFloat(const char* word) {
     while (*end >= '0' && *end <= '9') ++end;
     if (*end == '.') ++end;
     while (*end >= '0' && *end <= '9') ++end;
+    // A short decimal (at most 7 digits) is exact in f32, and so is 10^k for k up to 7, so one
+    // f32 division gives the correctly rounded value that from_chars gives, only faster.
+    {
+        const char* c = word + (*word == '-' ? 1 : 0);
+        uint32_t mantissa = 0;
+        int digits = 0, fraction = 0;
+        bool point = false;
+        for (; c < end && digits <= 7; ++c) {
+            if (*c == '.') {
+                point = true;
+                continue;
+            }
+            mantissa = mantissa * 10 + static_cast<uint32_t>(*c - '0');
+            ++digits;
+            if (point) ++fraction;
+        }
+        if (c == end && digits >= 1 && digits <= 7) {
+            static const float powers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+            float quick = static_cast<float>(mantissa) / powers[fraction];
+            return *word == '-' ? -quick : quick;
+        }
+    }
     float value = 0.0f;
     std::from_chars_result result = std::from_chars(word, end, value, std::chars_format::fixed);
     if (result.ec == std::errc::result_out_of_range) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/file.h"
+#include "model/each.h"
 #include "model/load.h"
 #include "model/query.h"
 #include "toolkit/strings.h"
@@ -45,19 +46,10 @@ bool cacheKey(const char* path, char* key) {
     return true;
 }
 
-// Every used element of a table in table order, leaving the table's cursor alone.
-template <typename T, typename F>
-void forEach(const VantuTable& table, F visit) {
-    for (int32_t slot = 0; slot < table.capacity; slot++) {
-        T* element = static_cast<T*>(vantuTableAt(&table, slot, 0));
-        if (element) visit(element);
-    }
-}
-
 ModelCachedImage* findByKey(const char* key) {
     if (!imageCacheMade) return nullptr;
     ModelCachedImage* found = nullptr;
-    forEach<ModelCachedImage>(imageCache, [&](ModelCachedImage* entry) {
+    modelEach<ModelCachedImage>(imageCache, [&](ModelCachedImage* entry) {
         if (!found && std::strcmp(entry->path, key) == 0) found = entry;
     });
     return found;
@@ -150,7 +142,7 @@ ModelImage* slotRecord(ModelLayer* layer, int slot, bool* made) {
 // Moves every parked uv into the image's uv table and empties the parking table.
 void takePendingUvs(ModelImage* image) {
     if (!pendingUvsMade || vantuTableCount(&pendingUvs) == 0) return;
-    forEach<ModelUv>(pendingUvs, [&](ModelUv* uv) {
+    modelEach<ModelUv>(pendingUvs, [&](ModelUv* uv) {
         ModelUv* entry = static_cast<ModelUv*>(vantuTableAdd(&image->uvs, (VantuKey)uv->pointId));
         if (entry) *entry = *uv;
     });
@@ -375,7 +367,7 @@ int modelProjectPlanarUV(Model* model, const char* layerName, int slot) {
     // Found again: nothing here adds images, but the record is only read after the bounds.
     ModelImage* image = static_cast<ModelImage*>(vantuTableFind(&layer->images, (VantuKey)slot));
     bool ok = true;
-    forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+    modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
         for (int i = 0; ok && i < polygon->count; i++) {
             int id = polygon->pointIds[i];
             ModelPoint* point = modelFindPoint(model, id);
@@ -445,7 +437,7 @@ int modelImageCacheRelease(const char* path) {
 int modelImageCacheReleasePixels(const unsigned char* pixels) {
     if (!pixels || !imageCacheMade) return 0;
     ModelCachedImage* found = nullptr;
-    forEach<ModelCachedImage>(imageCache, [&](ModelCachedImage* entry) {
+    modelEach<ModelCachedImage>(imageCache, [&](ModelCachedImage* entry) {
         if (!found && (entry->pixels == pixels || entry->normalMap == pixels)) found = entry;
     });
     if (!found) return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/file.h"
+#include "model/each.h"
 #include "model/query.h"
 #include "model/reader.h"
 #include "platform/platform.h"
@@ -33,15 +34,6 @@ struct LoadingFile {
 };
 std::vector<LoadingFile> loadingFiles;  // the models whose loading is under way, outermost first
 int modelsCreated = 0;                  // models made by the load under way
-
-// Every used element of a table in table order, leaving the table's cursor alone.
-template <typename T, typename F>
-void forEach(const VantuTable& table, F visit) {
-    for (int32_t slot = 0; slot < table.capacity; slot++) {
-        T* element = static_cast<T*>(vantuTableAt(&table, slot, 0));
-        if (element) visit(element);
-    }
-}
 
 bool sameTextIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; a++, b++) {
@@ -102,7 +94,7 @@ bool childIsAncestor(const Model* model, const char* childName, const char* chil
 // True when a child record below model is named like base (letter case ignored).
 bool subtreeHasChild(const Model* model, const char* base) {
     bool found = false;
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (found) return;
         if (childNameIs(child->name, base) || (child->model && subtreeHasChild(child->model, base))) found = true;
     });
@@ -152,7 +144,7 @@ bool loadChild(Model* model, int slot) {
 void takeInChildBoxes(Model* model) {
     bool first = true;
     bool ownPoints = modelPointCount(model) > 0;
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (!child->model) return;
         VantuMatrix m, rotation;
         vantuMatIdentity(&m);
@@ -243,12 +235,12 @@ const char* modelFilePath(const Model* model, const char* name) {
 
 int modelResetDrawCache(Model* model) {
     if (!model) return 0;
-    forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
-        forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+    modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
+        modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
             for (int32_t& first : polygon->firstVertex) first = -1;
         });
-        forEach<ModelLine>(layer->lines, [&](ModelLine* line) { line->firstIndex = -1; });
+        modelEach<ModelLine>(layer->lines, [&](ModelLine* line) { line->firstIndex = -1; });
     });
-    forEach<ModelChild>(model->children, [&](ModelChild* child) { modelResetDrawCache(child->model); });
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) { modelResetDrawCache(child->model); });
     return 1;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "toolkit/strings.h"
+#include "model/each.h"
 
 // ---- Module state --------------------------------------------------------------
 
@@ -13,16 +13,6 @@ namespace {
 const float kDefaultColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 float layerColourAnswer[4];       // a layer's own colour and alpha, as modelPointColour answers it
 char textureNames[1024];          // modelTextureNames' answer
-
-// Every used element of a table, in table order, without touching the table's own cursor (the
-// callers of these queries may be iterating the same tables).
-template <typename T, typename F>
-void forEach(const VantuTable& table, F visit) {
-    for (int32_t slot = 0; slot < table.capacity; slot++) {
-        T* element = static_cast<T*>(vantuTableAt(&table, slot, 0));
-        if (element) visit(element);
-    }
-}
 
 bool noName(const char* name) { return !name || !name[0]; }
 
@@ -51,7 +41,7 @@ ModelPoint* modelFindPointDeep(Model* model, int id) {
     if (!model) return nullptr;
     ModelPoint* point = modelFindPoint(model, id);
     if (point) return point;
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (!point) point = modelFindPointDeep(child->model, id);
     });
     return point;
@@ -60,7 +50,7 @@ ModelPoint* modelFindPointDeep(Model* model, int id) {
 // Depth-first search of the child records below model; count rises for every record passed.
 static bool findChildName(const Model* model, const char* name, int* count) {
     bool found = false;
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (found) return;
         if (std::strcmp(child->name, name) == 0) {
             found = true;
@@ -121,13 +111,13 @@ static void appendTextureName(const char* name, int* length, bool* any) {
 }
 
 static void listTextureNames(const Model* model, int* length, bool* any) {
-    forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
-        forEach<ModelImage>(layer->images, [&](ModelImage* image) {
+    modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
+        modelEach<ModelImage>(layer->images, [&](ModelImage* image) {
             if (image->mainTexture.pixels) appendTextureName(image->mainTexture.fileName, length, any);
             if (image->mirrorTexture.pixels) appendTextureName(image->mirrorTexture.fileName, length, any);
         });
     });
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (child->model) listTextureNames(child->model, length, any);
     });
 }
@@ -182,12 +172,12 @@ int modelBoxExtendMirrored(Model* model) {
     float box[6];
     std::memcpy(box, model->box, sizeof box);
     bool ok = true;
-    forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
+    modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
         if (!ok || !layer->mirror) return;
-        forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+        modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
             if (ok) ok = widenMirrored(model, layer, polygon->pointIds, polygon->count, box);
         });
-        forEach<ModelLine>(layer->lines, [&](ModelLine* line) {
+        modelEach<ModelLine>(layer->lines, [&](ModelLine* line) {
             if (ok) ok = widenMirrored(model, layer, line->pointIds, line->count, box);
         });
     });
@@ -200,7 +190,7 @@ int modelComputeBox(Model* model) {
     if (!model) return 0;
     std::memset(model->box, 0, sizeof model->box);
     bool first = true;
-    forEach<ModelPoint>(model->points, [&](ModelPoint* point) {
+    modelEach<ModelPoint>(model->points, [&](ModelPoint* point) {
         if (first) modelBoxSet(model, point->x, point->y, point->z);
         first = false;
         modelBoxExtend(model, point->x, point->y, point->z);
@@ -233,10 +223,10 @@ int modelLayerBounds(Model* model, const char* layerName) {
     if (!layer) return 0;
     float box[6] = {0, 0, 0, 0, 0, 0};
     bool seeded = false, ok = true;
-    forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+    modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
         if (ok) ok = boundIds(model, polygon->pointIds, polygon->count, box, &seeded);
     });
-    forEach<ModelLine>(layer->lines, [&](ModelLine* line) {
+    modelEach<ModelLine>(layer->lines, [&](ModelLine* line) {
         if (ok) ok = boundIds(model, line->pointIds, line->count, box, &seeded);
     });
     if (!ok || !seeded) return 0;
@@ -273,7 +263,7 @@ void modelBoxUnder(float* out, const Model* model, const VantuMatrix* matrix) {
         box[axis + 3] = std::fmax(low[axis], high[axis]);
     }
     bool present = vantuTableCount(&model->points) > 0;
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         VantuMatrix placement;
         childMatrix(matrix, child, &placement);
         float childBox[6];
@@ -306,7 +296,7 @@ int modelLineCount(Model* model, const char* layerName) {
     if (!model) return 0;
     if (noName(layerName)) {
         int count = 0;
-        forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) { count += vantuTableCount(&layer->lines); });
+        modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) { count += vantuTableCount(&layer->lines); });
         return count;
     }
     ModelLayer* layer = modelFindLayer(model, layerName);
@@ -315,15 +305,15 @@ int modelLineCount(Model* model, const char* layerName) {
 
 static void addStatistics(const Model* model, int64_t* triangles, int64_t* segments, int64_t* children,
                           int64_t* corners) {
-    forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
+    modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
         int64_t times = layer->mirror ? 2 : 1;
-        forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+        modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
             *triangles += times * (polygon->count - 2);
             *corners += times * polygon->count;
         });
-        forEach<ModelLine>(layer->lines, [&](ModelLine* line) { *segments += times * (line->count - 1); });
+        modelEach<ModelLine>(layer->lines, [&](ModelLine* line) { *segments += times * (line->count - 1); });
     });
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (child->model) addStatistics(child->model, triangles, segments, children, corners);
         (*children)++;
     });
@@ -342,7 +332,7 @@ void modelStatistics(Model* model, int64_t* triangles, int64_t* segments, int64_
 
 static int64_t countVertices(const Model* model) {
     int64_t total = 0;
-    forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
+    modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
         int64_t passes = 0;
         ModelPassWalk walk;
         ModelImage* image;
@@ -351,12 +341,12 @@ static int64_t countVertices(const Model* model) {
         while (modelPassWalkNext(&walk, &image, &index))
             if (index < modelDrawPasses) passes++;
         int64_t polygonPoints = 0, linePoints = 0;
-        forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) { polygonPoints += polygon->count; });
-        forEach<ModelLine>(layer->lines, [&](ModelLine* line) { linePoints += line->count; });
+        modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) { polygonPoints += polygon->count; });
+        modelEach<ModelLine>(layer->lines, [&](ModelLine* line) { linePoints += line->count; });
         int64_t times = layer->mirror ? 2 : 1;
         total += times * (passes * polygonPoints + linePoints);
     });
-    forEach<ModelChild>(model->children, [&](ModelChild* child) {
+    modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (child->model) total += countVertices(child->model);
     });
     return total;
@@ -395,13 +385,13 @@ static bool usesPoint(const int32_t* ids, int count, int id) {
 
 void modelMarkBlendLayers(Model* model, int id) {
     if (!model) return;
-    forEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
+    modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
         if (layer->transparent) return;
         bool used = false;
-        forEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+        modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
             if (!used) used = usesPoint(polygon->pointIds, polygon->count, id);
         });
-        forEach<ModelLine>(layer->lines, [&](ModelLine* line) {
+        modelEach<ModelLine>(layer->lines, [&](ModelLine* line) {
             if (!used) used = usesPoint(line->pointIds, line->count, id);
         });
         if (used) layer->transparent = 1;
@@ -425,7 +415,7 @@ void modelPassWalkBegin(ModelPassWalk* walk, ModelLayer* layer) {
         walk->stage = 2;
         return;
     }
-    forEach<ModelImage>(layer->images, [&](ModelImage* image) {
+    modelEach<ModelImage>(layer->images, [&](ModelImage* image) {
         if (image->type == ModelImageTypeDisplace) {
             if (!walk->firstDisplace) walk->firstDisplace = image;
         } else if (image->type != ModelImageTypeNone) {

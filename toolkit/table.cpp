@@ -25,7 +25,9 @@ struct TableIndex {
     uint32_t hashSize;  // power of two, twice the capacity; 0 for None tables
     int32_t* freeHeap;
     IndexEntry* entries;
-    int64_t keyOffset;  // key - slot of the element in slot 0 of a Value table (a guess for finds)
+    int64_t keyOffset;  // Value tables: the key of slot 0 minus 0, the guess of finds
+    int32_t dense;      // Value tables: 1 while slot s holds key keyOffset + s for every s below
+                        // top (added in that order, none removed)
 };
 
 }  // namespace
@@ -177,10 +179,12 @@ static void hashErase(TableIndex* index, uint32_t i) {
 // Slot of the key's element, or -1. The table must have storage and keys.
 static int32_t findSlot(const VantuTable* table, VantuKey key) {
     // Ids usually arrive in order and take the slots in order: the slot the key would then hold
-    // is tried first (and checked), which spares the hash index for most lookups while loading.
+    // is tried first (and checked), which spares the hash index for most lookups while loading;
+    // while the table is dense that slot is the only place the key can be.
     if (table->keyKind == VantuKeyValue) {
         const TableIndex* index = tableIndex(table);
         int64_t guess = (int64_t)(int32_t)key - index->keyOffset;
+        if (index->dense) return guess >= 0 && guess < index->top ? (int32_t)guess : -1;
         if (guess >= 0 && guess < index->top) {
             const VantuKeySlot* ks = valueSlot(table, (int32_t)guess);
             if (ks->used && ks->key == (int32_t)key) return (int32_t)guess;
@@ -279,6 +283,7 @@ static bool grow(VantuTable* table) {
     TableIndex* oldIndex = tableIndex(table);
     newIndex->top = oldIndex->top;
     newIndex->keyOffset = oldIndex->keyOffset;
+    newIndex->dense = oldIndex->dense;
     newIndex->freeCount = oldIndex->freeCount;
     memcpy(newIndex->freeHeap, oldIndex->freeHeap, (size_t)oldIndex->freeCount * sizeof(int32_t));
     for (uint32_t i = 0; i < oldIndex->hashSize; i++) {
@@ -322,6 +327,7 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
     memcpy(keySlots, source->keySlots, keyBytes);
     index->top = sourceIndex->top;
     index->keyOffset = sourceIndex->keyOffset;
+    index->dense = sourceIndex->dense;
     index->freeCount = sourceIndex->freeCount;
     memcpy(index->freeHeap, sourceIndex->freeHeap, (size_t)sourceIndex->freeCount * sizeof(int32_t));
     memcpy(index->entries, sourceIndex->entries, (size_t)index->hashSize * sizeof(IndexEntry));
@@ -382,7 +388,14 @@ void* vantuTableAdd(VantuTable* table, VantuKey key) {
         ks->key = (int32_t)key;
     }
     if (table->keyKind != VantuKeyNone) hashInsert(index, hash, slot);
-    if (slot == 0 && table->keyKind == VantuKeyValue) index->keyOffset = (int64_t)(int32_t)key;
+    if (table->keyKind == VantuKeyValue) {
+        if (table->count == 0 && slot == 0 && index->top == 1) {
+            index->keyOffset = (int64_t)(int32_t)key;
+            index->dense = 1;
+        } else if (index->dense && (slot != index->top - 1 || (int64_t)(int32_t)key != index->keyOffset + slot)) {
+            index->dense = 0;
+        }
+    }
     table->count++;
     return elementAt(table, slot);
 }
@@ -399,6 +412,7 @@ int vantuTableRemove(VantuTable* table, VantuKey key) {
     TableIndex* index = tableIndex(table);
     int32_t slot = index->entries[at].slotPlusOne - 1;
     hashErase(index, (uint32_t)at);
+    index->dense = 0;
     heapPush(index, slot);
     if (table->keyKind == VantuKeyText) {
         textSlot(table, slot)->used = 0;
