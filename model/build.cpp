@@ -34,6 +34,15 @@ static float clampUnit(float v) {
     return v;
 }
 
+// A new record of size bytes, cleared, under a key just taken from one of the key sequences.
+// NULL when the sequence is used up (key below 1) or the table cannot grow.
+static void* addClearedRecord(VantuTable* table, int32_t key, size_t size) {
+    if (key < 1) return nullptr;
+    void* record = vantuTableAdd(table, key);
+    if (record) memset(record, 0, size);
+    return record;
+}
+
 static void layerCentre(ModelLayer* layer) {
     for (int axis = 0; axis < 3; axis++) {
         float lo = layer->box[axis];
@@ -290,21 +299,19 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
     }
     if (tag < 0 || tag > 4) return 0;
     int32_t id = modelPrimitiveNextId;
-    if (id < 1) return 0;  // the sequence is used up
     int32_t* copy = (int32_t*)malloc((size_t)count * sizeof(int32_t));
     if (!copy) return 0;
     memcpy(copy, ids, (size_t)count * sizeof(int32_t));
     int wasEmpty = vantuTableCount(&layer->polygons) == 0 && vantuTableCount(&layer->lines) == 0;
     int firstPolygonAfterLines = isPolygon && vantuTableCount(&layer->polygons) == 0 && !wasEmpty;
     VantuTable* table = isPolygon ? &layer->polygons : &layer->lines;
-    void* record = vantuTableAdd(table, id);
+    void* record = addClearedRecord(table, id, isPolygon ? sizeof(ModelPolygon) : sizeof(ModelLine));
     if (!record) {
         free(copy);
         return 0;
     }
     if (isPolygon) {
         ModelPolygon* polygon = (ModelPolygon*)record;
-        memset(polygon, 0, sizeof *polygon);
         polygon->id = id;
         polygon->count = (int16_t)count;
         polygon->tag = (int16_t)tag;
@@ -312,7 +319,6 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
         for (int pass = 0; pass < 4; pass++) polygon->firstVertex[pass] = -1;
     } else {
         ModelLine* line = (ModelLine*)record;
-        memset(line, 0, sizeof *line);
         line->id = id;
         line->count = (int16_t)count;
         line->tag = (int16_t)tag;
@@ -433,10 +439,8 @@ int modelAddChild(Model* model, Model* child, const char* name, const float* tra
     if (!validExtent(scale) || !fitsName(name)) return 0;
     if (joint && !fitsName(joint)) return 0;
     int32_t key = modelChildNextKey;
-    if (key < 1) return 0;
-    ModelChild* link = (ModelChild*)vantuTableAdd(&model->children, key);
+    ModelChild* link = (ModelChild*)addClearedRecord(&model->children, key, sizeof(ModelChild));
     if (!link) return 0;
-    memset(link, 0, sizeof *link);
     vantuStrCopy(name, link->name);
     link->key = key;
     link->model = child;
@@ -456,10 +460,8 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
     if (!model || !name || !position || !size || !rotation) return 0;
     if (!validExtent(size) || !fitsName(name)) return 0;
     int32_t key = modelColliderNextKey;
-    if (key < 1) return 0;
-    ModelCollider* shape = (ModelCollider*)vantuTableAdd(&model->colliders, key);
+    ModelCollider* shape = (ModelCollider*)addClearedRecord(&model->colliders, key, sizeof(ModelCollider));
     if (!shape) return 0;
-    memset(shape, 0, sizeof *shape);
     vantuStrCopy(name, shape->name);
     shape->key = key;
     shape->kind = kind;

@@ -265,7 +265,8 @@ void modelParseReflect(ModelParseContext* context) {
     }
     int32_t slot = modelImageCount(context->model, context->layerName) + 1;
     int32_t type = scriptArgIs("add", 3) ? ModelImageTypeAdditive : ModelImageTypeReflect;
-    parseCheck(modelSetImage(context->model, context->layerName, slot, textureWord(1), type, 0, 0,
+    // Only the image lines give "none" a meaning; here it is a file name like any other.
+    parseCheck(modelSetImage(context->model, context->layerName, slot, scriptArg(1), type, 0, 0,
                              wordNumber(2)));
 }
 

@@ -143,15 +143,8 @@ float sceneLabelScale(SceneContext* scene) {
 void sceneDrawStatusLines(SceneContext* scene) {
     if (scene->statusLines[0][0] == '\0') return;
     SceneGLApi* gl = sceneGL();
-    GLint viewport[4] = {0, 0, 0, 0};
-    gl->getIntegerv(GL_VIEWPORT, viewport);
-    float w = viewport[2] > 0 ? (float)viewport[2] : 1.0f;
-    float h = viewport[3] > 0 ? (float)viewport[3] : 1.0f;
-    gl->matrixMode(GL_PROJECTION);
-    gl->loadIdentity();
-    gl->scalef(1.0f / w, 1.0f / h, 1.0f);
-    gl->matrixMode(GL_MODELVIEW);
-    gl->loadIdentity();
+    float w = 1.0f, h = 1.0f;
+    scenePixelProjection(1.0f, &w, &h);
     gl->disable(GL_LIGHTING);
     gl->disable(GL_TEXTURE_2D);
     gl->enable(GL_BLEND);

@@ -66,6 +66,40 @@ static SceneInstance* instanceOf(SceneContext* scene, Model* model) {
     return sceneModelInstance(scene, model);
 }
 
+// Pushes the modelview and applies the model's instance placement. The instance, or NULL when the
+// model has none; the caller pops.
+static SceneInstance* pushModelPlacement(SceneContext* scene, Model* model) {
+    SceneGLApi* gl = sceneGL();
+    gl->pushMatrix();
+    SceneInstance* instance = instanceOf(scene, model);
+    if (instance) gl->multMatrixf(instance->glMatrix);
+    return instance;
+}
+
+// Pushes the modelview and applies the child link's placement; the caller pops.
+static void pushLinkPlacement(SceneContext* scene, ModelChild* link) {
+    SceneGLApi* gl = sceneGL();
+    gl->pushMatrix();
+    SceneChildInstance* placement = sceneNodeInstance(scene, link);
+    if (placement) gl->multMatrixf(placement->glMatrix);
+}
+
+void scenePixelProjection(float unitPixels, float* width, float* height) {
+    SceneGLApi* gl = sceneGL();
+    GLint viewport[4] = {0, 0, 0, 0};
+    gl->getIntegerv(GL_VIEWPORT, viewport);
+    // An empty viewport counts as one pixel a side, so the scale stays finite.
+    float w = viewport[2] > 0 ? (float)viewport[2] : 1.0f;
+    float h = viewport[3] > 0 ? (float)viewport[3] : 1.0f;
+    gl->matrixMode(GL_PROJECTION);
+    gl->loadIdentity();
+    gl->scalef(1.0f / (w * unitPixels), 1.0f / (h * unitPixels), 1.0f);
+    gl->matrixMode(GL_MODELVIEW);
+    gl->loadIdentity();
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
 // ---- Frame -------------------------------------------------------------------
 
 void sceneRender(SceneContext* scene) {
@@ -91,18 +125,8 @@ void sceneRender(SceneContext* scene) {
 }
 
 int32_t sceneRenderOverlay(SceneContext* scene) {
-    SceneGLApi* gl = sceneGL();
     vantuTableClear(&scene->transparentQueue);
-    GLint viewport[4] = {0, 0, 0, 0};
-    gl->getIntegerv(GL_VIEWPORT, viewport);
-    // An empty viewport counts as one pixel a side, so the scale stays finite.
-    float w = viewport[2] > 0 ? (float)viewport[2] : 1.0f;
-    float h = viewport[3] > 0 ? (float)viewport[3] : 1.0f;
-    gl->matrixMode(GL_PROJECTION);
-    gl->loadIdentity();
-    gl->scalef(1.0f / (w * 0.5f), 1.0f / (h * 0.5f), 1.0f);
-    gl->matrixMode(GL_MODELVIEW);
-    gl->loadIdentity();
+    scenePixelProjection(0.5f, nullptr, nullptr);
     int32_t triangles = 0;
     for (SceneEntry* e = (SceneEntry*)vantuTableFirst(&scene->registry, nullptr); e;
          e = (SceneEntry*)vantuTableNext(&scene->registry, nullptr)) {
@@ -119,12 +143,10 @@ int32_t sceneDrawModel(SceneContext* scene, Model* model) {
     SceneGLApi* gl = sceneGL();
     const SceneRenderOptions* o = &scene->options;
     gl->matrixMode(GL_MODELVIEW);
-    gl->pushMatrix();
-    SceneInstance* instance = instanceOf(scene, model);
+    SceneInstance* instance = pushModelPlacement(scene, model);
     int32_t lit = 1;
     bool placed = instance != nullptr;
     if (instance) {
-        gl->multMatrixf(instance->glMatrix);
         instance->trianglesDrawn = 0;
         lit = instance->lit;
     }
@@ -153,9 +175,7 @@ int32_t sceneDrawModel(SceneContext* scene, Model* model) {
     for (ModelChild* link = (ModelChild*)vantuTableFirst(&model->children, nullptr); link;
          link = (ModelChild*)vantuTableNext(&model->children, nullptr)) {
         if (!link->model) continue;
-        gl->pushMatrix();
-        SceneChildInstance* placement = sceneNodeInstance(scene, link);
-        if (placement) gl->multMatrixf(placement->glMatrix);
+        pushLinkPlacement(scene, link);
         if (link->highlight) sceneDrawHidden(scene, link->model, 0);
         else if (o->drawChildren) triangles += sceneDrawModel(scene, link->model);
         else sceneDrawModelBox(scene, link->model);
@@ -319,12 +339,8 @@ int32_t sceneDrawTransparent(SceneContext* scene) {
 int32_t sceneDrawModelBox(SceneContext* scene, Model* model) {
     if (!model) return 0;
     SceneGLApi* gl = sceneGL();
-    gl->pushMatrix();
-    SceneInstance* instance = instanceOf(scene, model);
-    if (instance) {
-        gl->multMatrixf(instance->glMatrix);
-        instance->trianglesDrawn = 0;
-    }
+    SceneInstance* instance = pushModelPlacement(scene, model);
+    if (instance) instance->trianglesDrawn = 0;
     gl->disable(GL_TEXTURE_2D);
     gl->disable(GL_LIGHTING);
     gl->disable(GL_NORMALIZE);
@@ -332,9 +348,7 @@ int32_t sceneDrawModelBox(SceneContext* scene, Model* model) {
     for (ModelChild* link = (ModelChild*)vantuTableFirst(&model->children, nullptr); link;
          link = (ModelChild*)vantuTableNext(&model->children, nullptr)) {
         if (!link->model) continue;
-        gl->pushMatrix();
-        SceneChildInstance* placement = sceneNodeInstance(scene, link);
-        if (placement) gl->multMatrixf(placement->glMatrix);
+        pushLinkPlacement(scene, link);
         if (link->highlight) sceneDrawHidden(scene, link->model, 0);
         else sceneDrawModelBox(scene, link->model);
         gl->popMatrix();
@@ -346,12 +360,8 @@ int32_t sceneDrawModelBox(SceneContext* scene, Model* model) {
 void sceneDrawSelection(SceneContext* scene, Model* model) {
     if (!model) return;
     SceneGLApi* gl = sceneGL();
-    gl->pushMatrix();
-    SceneInstance* instance = instanceOf(scene, model);
-    if (instance) {
-        gl->multMatrixf(instance->glMatrix);
-        instance->trianglesDrawn = 0;
-    }
+    SceneInstance* instance = pushModelPlacement(scene, model);
+    if (instance) instance->trianglesDrawn = 0;
     gl->depthRange(0.0, 0.9999989867210388);
     gl->depthMask(GL_TRUE);
     gl->disable(GL_LIGHTING);
@@ -366,18 +376,14 @@ void sceneDrawSelection(SceneContext* scene, Model* model) {
 int32_t sceneDrawHidden(SceneContext* scene, Model* model, int32_t skipChildren) {
     if (!model) return 0;
     SceneGLApi* gl = sceneGL();
-    gl->pushMatrix();
-    SceneInstance* instance = instanceOf(scene, model);
-    if (instance) gl->multMatrixf(instance->glMatrix);
+    pushModelPlacement(scene, model);
     const float* c = scene->markColor;
     gl->color4f(c[0], c[1], c[2], 1.0f);
     if (!skipChildren) {
         for (ModelChild* link = (ModelChild*)vantuTableFirst(&model->children, nullptr); link;
              link = (ModelChild*)vantuTableNext(&model->children, nullptr)) {
             if (!link->model) continue;
-            gl->pushMatrix();
-            SceneChildInstance* placement = sceneNodeInstance(scene, link);
-            if (placement) gl->multMatrixf(placement->glMatrix);
+            pushLinkPlacement(scene, link);
             sceneDrawHidden(scene, link->model, 0);
             gl->popMatrix();
         }

@@ -78,6 +78,10 @@ void sceneGLRestore();
 // Draws the whole scene: main pass, transparent queue, selection marker, end of the capture frame,
 // overlay pass, status lines. Counts trianglesDrawn. A call made while one runs returns at once.
 void sceneRender(SceneContext* scene);
+// Sets the projection to scale by (1 / (viewport width x unitPixels), 1 / (viewport height x
+// unitPixels), 1), an empty viewport counting as one pixel a side, and the modelview to identity
+// (matrix mode left at GL_MODELVIEW); gives the width and height used (either may be NULL).
+void scenePixelProjection(float unitPixels, float* width, float* height);
 // Pixel projection (one unit a pixel, origin at the viewport centre) and identity modelview, then
 // the overlay models and their transparent queue. Triangles drawn.
 int32_t sceneRenderOverlay(SceneContext* scene);

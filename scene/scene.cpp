@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/file.h"
+#include "model/each.h"
 #include "model/load.h"
 #include "model/query.h"
 #include "scene/arrays.h"
@@ -23,13 +24,27 @@
 static char statusCopy[sceneStatusLineLength];
 
 // ---- Table walks -------------------------------------------------------------
-// Tables are walked by slot index rather than with their one cursor, so that a walk may run
-// inside another walk of the same table (the renderer walks the registry while it asks for the
-// selection, which walks it again).
+// Tables are walked by slot index (modelEach) rather than with their one cursor, so that a walk
+// may run inside another walk of the same table (the renderer walks the registry while it asks
+// for the selection, which walks it again).
 
+// The element in one slot of a table, or NULL when the slot is not in use.
 template <typename T>
 static T* slotElement(const VantuTable* table, int32_t slot) {
     return static_cast<T*>(vantuTableAt(table, slot, 0));
+}
+
+// The first child link below model, depth first (links in slot order, each before the links of
+// its own model; links without a model skipped), for which match(link) holds; NULL if none.
+template <typename F>
+static ModelChild* findLinkDeep(Model* model, F match) {
+    ModelChild* found = nullptr;
+    if (!model) return nullptr;
+    modelEach<ModelChild>(model->children, [&](ModelChild* link) {
+        if (found || !link->model) return;
+        found = match(link) ? link : findLinkDeep(link->model, match);
+    });
+    return found;
 }
 
 // ---- Start and reset ---------------------------------------------------------
@@ -105,12 +120,10 @@ int32_t sceneLoadModel(SceneContext* scene, const char* path, int32_t reserved, 
         return 0;
     }
     // The normal lines of every instance lay in the line arrays just replaced.
-    for (int32_t slot = 0; slot < scene->instances.capacity; slot++) {
-        SceneInstance* instance = slotElement<SceneInstance>(&scene->instances, slot);
-        if (!instance) continue;
+    modelEach<SceneInstance>(scene->instances, [](SceneInstance* instance) {
         instance->normalLinesDirty = 1;
         instance->normalLinesCount = 0;
-    }
+    });
     sceneDrawText(scene, "Ready");
     return id;
 }
@@ -139,13 +152,11 @@ int32_t sceneCloseModel(SceneContext* scene, int32_t id) {
 
 int32_t sceneCloseAll(SceneContext* scene) {
     sceneDrawText(scene, "Closing currently open Model file");
-    for (int32_t slot = 0; slot < scene->registry.capacity; slot++) {
-        SceneEntry* entry = slotElement<SceneEntry>(&scene->registry, slot);
-        if (!entry) continue;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* entry) {
         sceneReleaseModel(scene, entry->model);
         modelFree(entry->model);
         entry->model = nullptr;
-    }
+    });
     vantuTableClear(&scene->registry);
     sceneSetSize(scene, 100.0f);
     sceneDrawText(scene, "Ready");
@@ -164,25 +175,24 @@ static void releaseImageTextures(ModelImage* image) {
 
 int32_t sceneReleaseModel(SceneContext* scene, Model* model) {
     if (!model) return 0;
-    for (int32_t l = 0; l < model->layers.capacity; l++) {
-        ModelLayer* layer = slotElement<ModelLayer>(&model->layers, l);
-        if (!layer) continue;
-        for (int32_t i = 0; i < layer->images.capacity; i++) {
-            ModelImage* image = slotElement<ModelImage>(&layer->images, i);
-            if (image) releaseImageTextures(image);
+    modelEach<ModelLayer>(model->layers, [](ModelLayer* layer) {
+        modelEach<ModelImage>(layer->images, releaseImageTextures);
+    });
+    bool stopped = false;
+    modelEach<ModelChild>(model->children, [&](ModelChild* link) {
+        if (stopped) return;
+        if (!sceneReleaseModel(scene, link->model)) {
+            stopped = true;
+            return;
         }
-    }
-    for (int32_t c = 0; c < model->children.capacity; c++) {
-        ModelChild* link = slotElement<ModelChild>(&model->children, c);
-        if (!link) continue;
-        if (!sceneReleaseModel(scene, link->model)) return 0;
         if (link->instanceSlot >= 0) {
             SceneChildInstance* placed =
                 slotElement<SceneChildInstance>(&scene->childInstances, link->instanceSlot);
             if (placed) vantuTableRemove(&scene->childInstances, placed->id);
             link->instanceSlot = -1;
         }
-    }
+    });
+    if (stopped) return 0;
     if (model->instanceSlot >= 0) {
         SceneInstance* placed = slotElement<SceneInstance>(&scene->instances, model->instanceSlot);
         if (placed) vantuTableRemove(&scene->instances, placed->id);
@@ -201,48 +211,33 @@ Model* sceneFindModel(SceneContext* scene, int32_t id) {
 
 int32_t sceneFindIdByName(SceneContext* scene, const char* name) {
     if (!name) return 0;
-    for (int32_t slot = 0; slot < scene->registry.capacity; slot++) {
-        SceneEntry* entry = slotElement<SceneEntry>(&scene->registry, slot);
-        if (!entry || !entry->model) continue;
-        if (strcmp(entry->model->baseName, name) == 0) return entry->model->id;
-        int32_t id = sceneFindIdByNameIn(entry->model, name);
-        if (id) return id;
-    }
-    return 0;
+    int32_t found = 0;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* entry) {
+        if (found || !entry->model) return;
+        found = strcmp(entry->model->baseName, name) == 0 ? entry->model->id
+                                                           : sceneFindIdByNameIn(entry->model, name);
+    });
+    return found;
 }
 
 int32_t sceneFindIdByNameIn(Model* model, const char* name) {
-    if (!model || !name) return 0;
-    for (int32_t slot = 0; slot < model->children.capacity; slot++) {
-        ModelChild* link = slotElement<ModelChild>(&model->children, slot);
-        if (!link || !link->model) continue;
-        if (strcmp(link->model->baseName, name) == 0) return link->model->id;
-        int32_t id = sceneFindIdByNameIn(link->model, name);
-        if (id) return id;
-    }
-    return 0;
+    if (!name) return 0;
+    ModelChild* link = findLinkDeep(model, [&](const ModelChild* candidate) {
+        return strcmp(candidate->model->baseName, name) == 0;
+    });
+    return link ? link->model->id : 0;
 }
 
 ModelChild* sceneFindChildLink(SceneContext* scene, int32_t id) {
-    for (int32_t slot = 0; slot < scene->registry.capacity; slot++) {
-        SceneEntry* entry = slotElement<SceneEntry>(&scene->registry, slot);
-        if (!entry) continue;
-        ModelChild* link = sceneFindChildLinkIn(entry->model, id);
-        if (link) return link;
-    }
-    return nullptr;
+    ModelChild* found = nullptr;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* entry) {
+        if (!found) found = sceneFindChildLinkIn(entry->model, id);
+    });
+    return found;
 }
 
 ModelChild* sceneFindChildLinkIn(Model* model, int32_t id) {
-    if (!model) return nullptr;
-    for (int32_t slot = 0; slot < model->children.capacity; slot++) {
-        ModelChild* link = slotElement<ModelChild>(&model->children, slot);
-        if (!link || !link->model) continue;
-        if (link->model->id == id) return link;
-        ModelChild* deeper = sceneFindChildLinkIn(link->model, id);
-        if (deeper) return deeper;
-    }
-    return nullptr;
+    return findLinkDeep(model, [&](const ModelChild* candidate) { return candidate->model->id == id; });
 }
 
 const ModelPoint* sceneVertexPos(SceneContext* scene, Model* model, int32_t pointId) {
@@ -342,12 +337,10 @@ void sceneSetCentre(SceneContext* scene, float x, float y, float z) {
 
 void sceneRecomputeSize(SceneContext* scene) {
     sceneSetSize(scene, 100.0f);
-    for (int32_t slot = 0; slot < scene->registry.capacity; slot++) {
-        SceneEntry* entry = slotElement<SceneEntry>(&scene->registry, slot);
-        if (!entry) continue;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* entry) {
         modelComputeBox(entry->model);
         sceneGrowSize(scene, entry->model);
-    }
+    });
 }
 
 float* sceneComputeCentre(float* out, SceneContext* scene) {
@@ -355,9 +348,8 @@ float* sceneComputeCentre(float* out, SceneContext* scene) {
     float lo[3] = {0.0f, 0.0f, 0.0f};
     float hi[3] = {0.0f, 0.0f, 0.0f};
     bool any = false;
-    for (int32_t slot = 0; slot < scene->registry.capacity; slot++) {
-        SceneEntry* entry = slotElement<SceneEntry>(&scene->registry, slot);
-        if (!entry || !entry->model) continue;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* entry) {
+        if (!entry->model) return;
         const SceneInstance* instance = sceneModelInstance(scene, entry->model);
         float box[6];
         modelBoxUnder(box, entry->model, instance ? &instance->matrix : nullptr);
@@ -366,7 +358,7 @@ float* sceneComputeCentre(float* out, SceneContext* scene) {
             if (!any || box[3 + i] > hi[i]) hi[i] = box[3 + i];
         }
         any = true;
-    }
+    });
     for (int i = 0; i < 3; i++) scene->centre[i] = lo[i] + (hi[i] - lo[i]) * 0.5f;
     for (int i = 0; i < 3; i++) out[i] = scene->centre[i];
     return out;

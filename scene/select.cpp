@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "model/each.h"
 #include "model/model.h"
 #include "model/query.h"
 #include "scene/scene.h"
@@ -10,18 +11,10 @@
 
 // ---- Helpers -----------------------------------------------------------------
 
-template <typename T>
-static T* slotElement(const VantuTable* table, int32_t slot) {
-    return static_cast<T*>(vantuTableAt(table, slot, 0));
-}
-
 // Sets the highlight field of every element of a table to 0.
 template <typename T>
-static void clearMarks(VantuTable* table) {
-    for (int32_t slot = 0; slot < table->capacity; slot++) {
-        T* element = slotElement<T>(table, slot);
-        if (element) element->highlight = 0;
-    }
+static void clearMarks(const VantuTable& table) {
+    modelEach<T>(table, [](T* element) { element->highlight = 0; });
 }
 
 static bool isZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
@@ -38,16 +31,14 @@ static bool selectedInstance(SceneContext* scene, Model** model, SceneInstance**
 int32_t sceneDeselect(SceneContext* scene) {
     Model* model = sceneSelectedModel(scene);
     if (model) {
-        clearMarks<ModelPoint>(&model->points);
-        clearMarks<ModelJoint>(&model->joints);
-        for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
-            ModelLayer* layer = slotElement<ModelLayer>(&model->layers, slot);
-            if (!layer) continue;
-            clearMarks<ModelPolygon>(&layer->polygons);
-            clearMarks<ModelLine>(&layer->lines);
-        }
-        clearMarks<ModelChild>(&model->children);
-        clearMarks<ModelCollider>(&model->colliders);
+        clearMarks<ModelPoint>(model->points);
+        clearMarks<ModelJoint>(model->joints);
+        modelEach<ModelLayer>(model->layers, [](ModelLayer* layer) {
+            clearMarks<ModelPolygon>(layer->polygons);
+            clearMarks<ModelLine>(layer->lines);
+        });
+        clearMarks<ModelChild>(model->children);
+        clearMarks<ModelCollider>(model->colliders);
     }
     scene->selectedModel = 0;
     for (int i = 0; i < 3; i++) {

@@ -41,7 +41,8 @@ static void textureUploadCube(const ModelImage* image) {
 }
 
 // Uploads one 2-D texture into the name bound on GL_TEXTURE_2D. A keyed or alpha-mapped texture
-// goes up with its RGBA copy, a normal map (4 bytes a pixel) as RGBA, every other as RGB.
+// goes up with its RGBA copy, a normal map (the main texture of a Normal image, 4 bytes a pixel)
+// as RGBA, every other as RGB (a Normal image's mirror texture is a plain 3-byte image).
 static void textureUpload2D(const ModelImage* image, const ModelTexture* t) {
     SceneGLApi* gl = sceneGL();
     GLfloat filter = textureFilter(image);
@@ -54,7 +55,7 @@ static void textureUpload2D(const ModelImage* image, const ModelTexture* t) {
     if (t->rgba && image->keying != ModelImageKeyingNone) {
         data = t->rgba;
         format = GL_RGBA;
-    } else if (image->type == ModelImageTypeNormal && t->pixels) {
+    } else if (image->type == ModelImageTypeNormal && t == &image->mainTexture && t->pixels) {
         format = GL_RGBA;
     }
     gl->texImage2D(GL_TEXTURE_2D, 0, (GLint)format, t->width, t->height, 0, format,

@@ -202,13 +202,16 @@ void vantuMainLoop() { vantuPlatformMainLoop(); }
 
 double vantuTime() { return static_cast<double>(platformMilliseconds()); }
 
-void vantuSendRedrawEvent() {
+// Sends a zeroed event of that type to the application's handler, if one is set.
+static void sendSimple(int type) {
     if (!eventHandler) return;
     VantuEvent event;
     memset(&event, 0, sizeof event);
-    event.type = VantuEventRedraw;
+    event.type = type;
     eventHandler(&event);
 }
+
+void vantuSendRedrawEvent() { sendSimple(VantuEventRedraw); }
 
 void vantuSetEventHandler(VantuEventHandler handler) { eventHandler = handler; }
 
@@ -246,14 +249,6 @@ void vantuOnWindowCreated(int) {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
     vantuSetupLighting();
-}
-
-static void sendSimple(int type) {
-    if (!eventHandler) return;
-    VantuEvent event;
-    memset(&event, 0, sizeof event);
-    event.type = type;
-    eventHandler(&event);
 }
 
 void vantuHandleDisplay(int) { sendSimple(VantuEventRedraw); }

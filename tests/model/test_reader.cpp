@@ -113,7 +113,7 @@ TEST_F(Reader, MissingFileAndNullArguments) {
 
 // ---- Every message of the reader -----------------------------------------------------
 
-TEST_F(Reader, EveryReaderMessageStopsTheLoadAtItsLine) {
+TEST_F(Reader, EveryMessageStopsTheLoadAtItsLine) {
     const std::string longLine = "points\n1 0 0 0 " + std::string(1500, '7') + "\n";
     struct Case {
         std::string text;
@@ -155,20 +155,7 @@ TEST_F(Reader, EveryReaderMessageStopsTheLoadAtItsLine) {
         {std::string(kSquare) + "shader pixel\n", "Bad shader definition"},
         {std::string(kSquare) + "invisible 1 1\n", "Bad invisible data"},
         {longLine, "line too long"},
-    };
-    int n = 0;
-    for (const Case& k : cases) {
-        std::string name = "case" + std::to_string(n++) + ".mod";
-        EXPECT_EQ(read(k.text, name), 0) << k.text;
-        EXPECT_EQ(lastError(), k.message + where(lastLine(k.text), name)) << k.text;
-    }
-}
-
-TEST_F(Reader, OperationMessagesStopTheLoad) {
-    struct Case {
-        std::string text;
-        std::string message;  // at the file's last line
-    } cases[] = {
+        // Messages of the operations that the lines call.
         {"layer a 1 1 1 x\nlayer a 0 0 0 x\n", "duplicate layer name not allowed"},
         {"transparency 0.5\n", "layer does not exist"},
         {"shader pixel p\n", "layer does not exist"},
@@ -181,7 +168,7 @@ TEST_F(Reader, OperationMessagesStopTheLoad) {
     };
     int n = 0;
     for (const Case& k : cases) {
-        std::string name = "op" + std::to_string(n++) + ".mod";
+        std::string name = "case" + std::to_string(n++) + ".mod";
         EXPECT_EQ(read(k.text, name), 0) << k.text;
         EXPECT_EQ(lastError(), k.message + where(lastLine(k.text), name)) << k.text;
     }
@@ -510,6 +497,16 @@ TEST_F(Reader, AppendedImageGoesAheadOfAReflection) {
     EXPECT_STREQ(image(2)->mainTexture.fileName, "chrome.tga");
     EXPECT_EQ(image(2)->vAxis, ModelAxisNegY);
     EXPECT_EQ(image(3)->type, ModelImageTypeAdditive);
+}
+
+// "none" means no texture only on image lines; a reflect line reads a file of that name.
+TEST_F(Reader, ReflectTakesNoneAsAFileName) {
+    texture("none");
+    ASSERT_EQ(read(std::string(kSquare) + "reflect none 0.5\n"), 1) << lastError();
+    ASSERT_NE(image(1), nullptr);
+    EXPECT_STREQ(image(1)->mainTexture.fileName, "none");
+    EXPECT_EQ(image(1)->type, ModelImageTypeReflect);
+    EXPECT_FLOAT_EQ(image(1)->strength, 0.5f);
 }
 
 TEST_F(Reader, AppendedImageFillsAnEmptyLastSlot) {

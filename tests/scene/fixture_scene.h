@@ -1,9 +1,14 @@
-// Small .mod fixtures for the scene tests, written into a temporary folder.
+// Small .mod fixtures for the scene tests, written into a temporary folder, and a test fixture
+// with a started scene.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "scene/scene.h"
 #include "testutil.h"
 
 // The .mod text of an axis-aligned box from (x0, y0, z0) to (x1, y1, z1): eight points (ids 1 to 8,
@@ -31,3 +36,28 @@ inline std::string fixtureWriteMod(const std::string& dir, const std::string& na
     testWriteFile(path, text);
     return path;
 }
+
+// Expects got to be (x, y, z) within tol on each axis.
+inline void expectNear3(const float* got, float x, float y, float z, float tol = 1e-5f) {
+    EXPECT_NEAR(got[0], x, tol);
+    EXPECT_NEAR(got[1], y, tol);
+    EXPECT_NEAR(got[2], z, tol);
+}
+
+// The scene of the test process; kept static so that what it holds stays reachable at exit.
+inline SceneContext fixtureScene;
+
+// A started scene and a temporary folder for the test's .mod files.
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testTempDir();
+        sceneInit(scene);
+    }
+    // Writes <dir>/<name>.mod; answers its path.
+    std::string mod(const std::string& name, const std::string& text) { return fixtureWriteMod(dir, name, text); }
+    // Loads a .mod file into the scene; the model id, or 0.
+    int32_t load(const std::string& path) { return sceneLoadModel(scene, path.c_str(), 0, nullptr); }
+    SceneContext* scene = &fixtureScene;
+    std::string dir;
+};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakegl.h"
+#include "model/image.h"
 #include "model/query.h"
 #include "render_fixture.h"
 #include "scene/arrays.h"
@@ -125,22 +126,30 @@ TEST_F(BindMap, MirroredDrawingUsesTheMirrorTextureOnlyWhenItHasPixels) {
 TEST_F(BindMap, KeyedAndNormalTexturesGoUpWithFourComponents) {
     unsigned char rgba[4 * 4 * 4] = {};
     struct {
+        const char* what;
         int type, keying;
         unsigned char* rgba;
+        int mirrored;
         GLenum format;
     } cases[] = {
-        {ModelImageTypeSmooth, ModelImageKeyingNone, nullptr, GL_RGB},
-        {ModelImageTypeSmooth, ModelImageKeyingInvisibleColor, rgba, GL_RGBA},
-        {ModelImageTypeNormal, ModelImageKeyingNone, nullptr, GL_RGBA},
+        {"plain", ModelImageTypeSmooth, ModelImageKeyingNone, nullptr, 0, GL_RGB},
+        {"keyed", ModelImageTypeSmooth, ModelImageKeyingInvisibleColor, rgba, 0, GL_RGBA},
+        {"normal map", ModelImageTypeNormal, ModelImageKeyingNone, nullptr, 0, GL_RGBA},
+        // The mirror texture of a Normal image holds 3 bytes a pixel: read as 4 it overruns.
+        {"normal image's mirror texture", ModelImageTypeNormal, ModelImageKeyingNone, nullptr, 1,
+         GL_RGB},
     };
+    image.mirrorTexture.width = image.mirrorTexture.height = 4;
+    image.mirrorTexture.pixels = mirrorPixels;
     for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeGL gl;
         free(image.glNames);
         image.glNames = nullptr;
         image.type = c.type;
         image.keying = c.keying;
         image.mainTexture.rgba = c.rgba;
-        sceneBindMap(&scene, &image, 0, 1.0f);
+        sceneBindMap(&scene, &image, c.mirrored, 1.0f);
         ASSERT_EQ(gl.count("texImage2D"), 1);
         for (auto& call : gl.calls)
             if (call.name == "texImage2D") {
@@ -178,6 +187,7 @@ protected:
         RenderScene::SetUp();
         writeFile("red.tga", renderTestTGA(2, 2, {0xff0000, 0xff0000, 0xff0000, 0xff0000}));
         writeFile("blue.tga", renderTestTGA(2, 2, {0x0000ff, 0x0000ff, 0x0000ff, 0x0000ff}));
+        writeFile("env.tga", renderTestTGA(2, 2, {0x808080, 0x808080, 0x808080, 0x808080}));
     }
     // Draws one frame through the stand-in.
     void frame(FakeGL& gl) {
@@ -404,7 +414,6 @@ TEST_F(Render, ChildModelIsDrawnUnderItsLinkPlacement) {
 
 TEST_F(Render, StripSkipsAndVertexColoursFollowTheImage) {
     FakeGL gl;
-    writeFile("env.tga", renderTestTGA(2, 2, {0x808080, 0x808080, 0x808080, 0x808080}));
     ASSERT_NE(load("m", layerLine("a", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0) +
                             "image 1 red.tga smooth x y 0.5\nreflect env.tga 0.5\n"),
               0);
@@ -481,6 +490,30 @@ TEST_F(Render, UnlitInstanceDrawsItsOwnLayersWithoutLightingAndItsChildLit) {
     EXPECT_TRUE(gl.draws[1].normalArray);
 }
 
+TEST_F(Render, RepaintAfterTheFirstDrawUploadsIntoTheSameTextureObject) {
+    FakeGL gl;
+    int32_t id = load("m", layerLine("a", 1, 1, 1) + renderTestQuad(1, 0, 0, 1, 1, 0) +
+                               "image 1 red.tga decal x y\n");
+    ASSERT_NE(id, 0);
+    frame(gl);
+    EXPECT_EQ(scene.textureUploads, 1);
+    ModelImage* image = (ModelImage*)vantuTableFind(&layer(id, "a")->images, 1);
+    ASSERT_TRUE(image && image->glNames);
+    GLuint name = image->glNames[0];
+
+    // Paint mode sets the slot's texture again: one more upload, into the object it already has.
+    ASSERT_EQ(modelSetImage(model(id), "a", 1, "blue.tga", ModelImageTypeDecal, 0, 0, 1.0f), 1);
+    frame(gl);
+    EXPECT_EQ(scene.textureUploads, 1);
+    EXPECT_EQ(gl.count("genTextures"), 0);
+    ASSERT_NE(image->glNames, nullptr);
+    EXPECT_EQ(image->glNames[0], name);
+    ASSERT_FALSE(gl.draws.empty());
+    EXPECT_EQ(gl.draws[0].texture, name);
+    frame(gl);
+    EXPECT_EQ(scene.textureUploads, 0);
+}
+
 SceneContext* nestedScene = nullptr;
 int nestedDraws = 0;
 
@@ -525,9 +558,39 @@ TEST_F(Render, RefusedVertexAnswersNoIndexAndTheLimitIsPrinted) {
     EXPECT_EQ(scenePushVertex(&scene, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0), sceneVertexRefused);
 }
 
+TEST_F(Render, FullLineArraysPrintTheNormalLimitOncePerRebuild) {
+    FakeGL gl;
+    ASSERT_NE(load("m", layerLine("a", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0)), 0);
+    ASSERT_EQ(scene.lineVertexCapacity, 9);  // three per triangle, three for the model
+    for (int i = 0; i < 9; i++) EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), i);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), sceneVertexRefused);
+    EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), sceneVertexRefused);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "woops normal limit reached = 9\n");
+    EXPECT_EQ(scene.lineFill, 0);
+
+    // The normals display finds nothing to build: the instance stays dirty and nothing is drawn.
+    int32_t id = sceneFindIdByName(&scene, "m");
+    sceneSetNormals(&scene, 1);
+    testing::internal::CaptureStdout();
+    frame(gl);
+    frame(gl);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(gl.countWith("drawArrays", GL_LINES), 0);
+    EXPECT_EQ(sceneModelInstance(&scene, model(id))->normalLinesDirty, 1);
+
+    // The next load rebuilds the arrays and turns the line filling on again.
+    ASSERT_NE(load("n", layerLine("b", 0, 1, 0) + renderTestQuad(1, 2, 0, 3, 1, 0)), 0);
+    EXPECT_EQ(scene.lineFill, 1);
+    EXPECT_EQ(scene.lineVertexCount, 0);
+    frame(gl);
+    frame(gl);
+    EXPECT_EQ(gl.countWith("drawArrays", GL_LINES), 2);
+    EXPECT_EQ(sceneModelInstance(&scene, model(id))->normalLinesDirty, 0);
+}
+
 TEST_F(Render, UncapturedReflectionPassIsNeverFilledOrDrawnLater) {
     FakeGL gl;
-    writeFile("env.tga", renderTestTGA(2, 2, {0x808080, 0x808080, 0x808080, 0x808080}));
     ASSERT_NE(load("m", layerLine("a", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0) +
                             "reflect env.tga 0.5\n"),
               0);

@@ -17,32 +17,11 @@
 
 namespace {
 
-// One scene for the test process; kept static so that what it holds stays reachable at exit.
-SceneContext gScene;
-
-class SceneTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = testTempDir();
-        sceneInit(&gScene);
-    }
-    std::string mod(const std::string& name, const std::string& text) {
-        return fixtureWriteMod(dir, name, text);
-    }
-    int32_t load(const std::string& path) { return sceneLoadModel(&gScene, path.c_str(), 0, nullptr); }
-    SceneContext* scene = &gScene;
-    std::string dir;
-};
+using SceneTest = SceneFixture;
 
 void transform(const VantuMatrix& m, float x, float y, float z, float* out) {
     const float in[3] = {x, y, z};
     vantuMatTransformPoint(&m, in, out);
-}
-
-void expectNear3(const float* got, float x, float y, float z, float tol = 1e-5f) {
-    EXPECT_NEAR(got[0], x, tol);
-    EXPECT_NEAR(got[1], y, tol);
-    EXPECT_NEAR(got[2], z, tol);
 }
 
 std::vector<std::string> gStatuses;
@@ -186,6 +165,48 @@ TEST_F(SceneTest, NameAndLinkLookupsWalkChildrenDepthFirst) {
     EXPECT_STREQ(link->name, "hub");
     EXPECT_EQ(sceneFindChildLink(scene, kit), nullptr) << "a top-level model is no child link";
     EXPECT_EQ(sceneFindChildLinkIn(sceneFindModel(scene, kit), axle)->model->id, axle);
+}
+
+TEST_F(SceneTest, ASecondLinkOfTheSameNameIsFoundAfterTheFirstLinksChildren) {
+    mod("hub", fixtureBoxMod(0, 0, 0, 1, 1, 1));
+    mod("wheel", fixtureBoxMod(0, 0, 0, 1, 1, 1, "child hub 0 0 1 1 1 1 0 0 0\n"));
+    int32_t kit = load(mod("kit", fixtureBoxMod(0, 0, 0, 1, 1, 1,
+                                                "child wheel 5 0 0 1 1 1 0 0 0\n"
+                                                "child hub 0 5 0 1 1 1 0 0 0\n")));
+    ASSERT_GT(kit, 0);
+    Model* kitModel = sceneFindModel(scene, kit);
+    ModelChild* direct = static_cast<ModelChild*>(vantuTableAt(&kitModel->children, 1, 1));
+    ASSERT_NE(direct, nullptr);
+    ASSERT_STREQ(direct->name, "hub");
+    int32_t wheel = sceneFindIdByName(scene, "wheel");
+    ModelChild* inWheel = static_cast<ModelChild*>(vantuTableAt(&sceneFindChildLink(scene, wheel)->model->children, 0, 1));
+    ASSERT_NE(inWheel, nullptr);
+    ASSERT_NE(inWheel->model->id, direct->model->id);
+    // Depth first: the hub under the wheel comes before the kit's own later hub.
+    EXPECT_EQ(sceneFindIdByName(scene, "hub"), inWheel->model->id);
+    EXPECT_EQ(sceneFindIdByNameIn(kitModel, "hub"), inWheel->model->id);
+    EXPECT_EQ(sceneFindChildLink(scene, direct->model->id), direct);
+    EXPECT_EQ(sceneFindChildLink(scene, inWheel->model->id), inWheel);
+}
+
+TEST_F(SceneTest, LookupsInsideAWalkOfTheRegistryLeaveItsCursorAlone) {
+    mod("wheel", fixtureBoxMod(0, 0, 0, 1, 1, 1));
+    int32_t kit = load(mod("kit", fixtureBoxMod(0, 0, 0, 1, 1, 1, "child wheel 5 0 0 1 1 1 0 0 0\n")));
+    int32_t box = load(mod("box", fixtureBoxMod(0, 0, 0, 1, 1, 1)));
+    int32_t wheel = sceneFindIdByName(scene, "wheel");
+    ASSERT_GT(box, 0);
+    // What the renderer asks while it walks the registry with the table's cursor.
+    SceneEntry* first = static_cast<SceneEntry*>(vantuTableFirst(&scene->registry, nullptr));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->model->id, kit);
+    EXPECT_EQ(sceneFindIdByName(scene, "nothing"), 0);
+    EXPECT_EQ(sceneSelect(scene, wheel), 1);
+    EXPECT_NE(sceneSelectedModel(scene), nullptr);
+    float out[3];
+    sceneComputeCentre(out, scene);
+    SceneEntry* second = static_cast<SceneEntry*>(vantuTableNext(&scene->registry, nullptr));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->model->id, box);
 }
 
 TEST_F(SceneTest, VertexPosGivesTheUntransformedPoint) {

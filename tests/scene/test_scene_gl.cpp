@@ -1,7 +1,7 @@
 // Closing a model and resetting the scene delete the GL texture objects of the model's images.
 #include <gtest/gtest.h>
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <string>
 #include <vector>
@@ -11,52 +11,38 @@
 #include "scene/scene.h"
 #include "scene/texture.h"
 #include "toolkit/table.h"
+#include "toolkit/window.h"
 
 namespace {
 
-SceneContext gScene;
+void ignoreEvent(VantuEvent*) {}
 
-// A GL context for the test: one small GLUT window.
-void openWindow() {
-    static bool open = false;
-    if (open) return;
-    int argc = 1;
-    char name[] = "scene test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow(name);
-    open = true;
-}
-
-class SceneTexturesGL : public ::testing::Test {
+class SceneTexturesGL : public SceneFixture {
 protected:
+    // A GL context for the tests: the toolkit's own small window.
+    static void SetUpTestSuite() { vantuInit("scene test", 64, 64, 0, ignoreEvent); }
     void SetUp() override {
-        openWindow();
-        dir = testTempDir();
-        sceneInit(&gScene);
+        SceneFixture::SetUp();
         ASSERT_TRUE(testWriteFile(dir + "/paint.tga", renderTestTGA(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff})));
-        path = fixtureWriteMod(dir, "box", fixtureBoxMod(0, 0, 0, 1, 1, 1,
-                                                          "image 1 paint.tga smooth x y\n"
-                                                          "image 1 paint.tga mirror\n"));
+        path = mod("box", fixtureBoxMod(0, 0, 0, 1, 1, 1,
+                                        "image 1 paint.tga smooth x y\n"
+                                        "image 1 paint.tga mirror\n"));
     }
     // Loads the box and binds its image plainly and mirrored, which makes two texture objects.
     std::vector<GLuint> loadAndBind(int32_t* id) {
-        *id = sceneLoadModel(&gScene, path.c_str(), 0, nullptr);
-        Model* model = sceneFindModel(&gScene, *id);
+        *id = load(path);
+        Model* model = sceneFindModel(scene, *id);
         if (!model) return {};
         ModelLayer* layer = static_cast<ModelLayer*>(vantuTableFind(&model->layers, (VantuKey) "body"));
         ModelImage* image = layer ? static_cast<ModelImage*>(vantuTableFind(&layer->images, 1)) : nullptr;
         if (!image) return {};
-        EXPECT_EQ(sceneBindMap(&gScene, image, 0, 1.0f), 1);
-        EXPECT_EQ(sceneBindMap(&gScene, image, 1, 1.0f), 1);
+        EXPECT_EQ(sceneBindMap(scene, image, 0, 1.0f), 1);
+        EXPECT_EQ(sceneBindMap(scene, image, 1, 1.0f), 1);
         std::vector<GLuint> names;
         for (int i = 0; i < sceneTextureNameCount; i++)
             if (image->glNames && image->glNames[i]) names.push_back(image->glNames[i]);
         return names;
     }
-    std::string dir;
     std::string path;
 };
 
@@ -67,9 +53,9 @@ TEST_F(SceneTexturesGL, CloseAndResetDeleteTheTextureObjects) {
         ASSERT_EQ(names.size(), 2u);
         for (GLuint name : names) EXPECT_TRUE(glIsTexture(name));
         if (round == 0) {
-            ASSERT_EQ(sceneCloseModel(&gScene, id), 1);
+            ASSERT_EQ(sceneCloseModel(scene, id), 1);
         } else {
-            sceneReset(&gScene, 1);
+            sceneReset(scene, 1);
         }
         for (GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << "round " << round;
     }

@@ -13,21 +13,14 @@
 
 namespace {
 
-SceneContext gScene;
-
-class SelectTest : public ::testing::Test {
+class SelectTest : public SceneFixture {
 protected:
     void SetUp() override {
-        dir = testTempDir();
-        sceneInit(&gScene);
+        SceneFixture::SetUp();
         // A box from (0, 0, 0) to (2, 1, 1): point 2 is (2, 0, 0), point 8 is (2, 1, 1).
         box = load(mod("box", fixtureBoxMod(0, 0, 0, 2, 1, 1)));
         ASSERT_GT(box, 0);
     }
-    std::string mod(const std::string& name, const std::string& text) {
-        return fixtureWriteMod(dir, name, text);
-    }
-    int32_t load(const std::string& path) { return sceneLoadModel(scene, path.c_str(), 0, nullptr); }
     SceneInstance* instanceOf(int32_t id) {
         Model* model = sceneFindModel(scene, id);
         if (!model) {
@@ -41,16 +34,8 @@ protected:
         const float in[3] = {x, y, z};
         vantuMatTransformPoint(&instanceOf(id)->matrix, in, out);
     }
-    SceneContext* scene = &gScene;
-    std::string dir;
     int32_t box = 0;
 };
-
-void expectNear3(const float* got, float x, float y, float z, float tol = 1e-5f) {
-    EXPECT_NEAR(got[0], x, tol);
-    EXPECT_NEAR(got[1], y, tol);
-    EXPECT_NEAR(got[2], z, tol);
-}
 
 void expectMatNear(const VantuMatrix& a, const VantuMatrix& b, float tol = 1e-5f) {
     for (int i = 0; i < 16; i++) EXPECT_NEAR(a.m[i], b.m[i], tol) << "element " << i;

@@ -122,6 +122,9 @@ TEST_F(InputTest, SequencesGiveWidgetPressesAndEventsInOrder) {
         {"keys and special keys share one field",
          {K('d', 3, 4), K(100, 3, 4), K(255, 1, 1)},
          {"Key 3,4 k100 b0", "Key 3,4 k100 b0", "Key 1,1 k255 b0"}},
+        {"a key whose code is 0 is a None event",
+         {K(0, 3, 4)},
+         {"None 0,0 k0 b0"}},
         {"two buttons down, one released: motion is no longer a drag",
          {P(1, 500, 300), P(3, 500, 300), R(1, 500, 300), M(510, 300)},
          {"Button 500,300 k0 b1", "Button 500,300 k0 b3", "Button 500,300 k0 b0", "None 0,0 k0 b0"}},
@@ -183,7 +186,9 @@ TEST_F(InputTest, NullRecordIsIgnored) {
 TEST(WindowClock, CountsFromProcessStart) {
     double now = vantuTime();
     EXPECT_GE(now, 1.0);
-    EXPECT_LT(now, 600000.0);  // this process began well under ten minutes ago
+    // Each test runs in a process of its own that began moments ago; a clock counted from boot
+    // would read far more.
+    EXPECT_LT(now, 60000.0);
     EXPECT_GE(vantuTime(), now);
 }
 

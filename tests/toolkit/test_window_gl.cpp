@@ -178,6 +178,11 @@ static bool reshapedTo() {
     return false;
 }
 
+static int expectedX = 0, expectedY = 0;
+static bool placedAtExpected() {
+    return glutGet(GLUT_WINDOW_X) == expectedX && glutGet(GLUT_WINDOW_Y) == expectedY;
+}
+
 TEST_F(WindowGl, LeavingFullScreenRestoresTheWindowedSize) {
     int screenWidth = glutGet(GLUT_SCREEN_WIDTH), screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
     vantuSetFullScreen(1);
@@ -196,4 +201,9 @@ TEST_F(WindowGl, LeavingFullScreenRestoresTheWindowedSize) {
     ASSERT_TRUE(glTestPumpUntil(reshapedTo)) << "window size not restored";
     EXPECT_EQ(640, glutGet(GLUT_WINDOW_WIDTH));
     EXPECT_EQ(480, glutGet(GLUT_WINDOW_HEIGHT));
+    // Centred on the screen.
+    expectedX = (screenWidth - 640) / 2;
+    expectedY = (screenHeight - 480) / 2;
+    EXPECT_TRUE(glTestPumpUntil(placedAtExpected))
+        << glutGet(GLUT_WINDOW_X) << ", " << glutGet(GLUT_WINDOW_Y);
 }
