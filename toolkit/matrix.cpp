@@ -35,20 +35,23 @@ void vantuMatMultiply(const VantuMatrix* a, const VantuMatrix* b, VantuMatrix* o
     memcpy(out->m, result, sizeof result);
 }
 
-void vantuMatTranslate(VantuMatrix* m, float x, float y, float z) {
+// m = m x (the identity with x, y, z in the elements at), the factor built in the scratch matrix.
+static void multiplyByIdentityWith(VantuMatrix* m, const int (&at)[3], float x, float y, float z) {
     vantuMatIdentity(&scratch);
-    scratch.m[3] = x;
-    scratch.m[7] = y;
-    scratch.m[11] = z;
+    scratch.m[at[0]] = x;
+    scratch.m[at[1]] = y;
+    scratch.m[at[2]] = z;
     vantuMatMultiply(&scratch, m, m);
 }
 
+void vantuMatTranslate(VantuMatrix* m, float x, float y, float z) {
+    static const int translation[3] = {3, 7, 11};
+    multiplyByIdentityWith(m, translation, x, y, z);
+}
+
 void vantuMatScale(VantuMatrix* m, float x, float y, float z) {
-    vantuMatIdentity(&scratch);
-    scratch.m[0] = x;
-    scratch.m[5] = y;
-    scratch.m[10] = z;
-    vantuMatMultiply(&scratch, m, m);
+    static const int diagonal[3] = {0, 5, 10};
+    multiplyByIdentityWith(m, diagonal, x, y, z);
 }
 
 void vantuMatFrom3x3(VantuMatrix* m, const float* r) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +236,43 @@ TEST_F(ScriptTest, FloatsBeyondTheF32RangeSaturate) {
     EXPECT_EQ(c.lines[0].words[0].floatValue, FLT_MAX);
     EXPECT_EQ(c.lines[0].words[1].floatValue, -FLT_MAX);
     EXPECT_EQ(c.lines[0].words[2].floatValue, 0.0f);
+}
+
+// A Float word is its decimal rounded once to f32: bit for bit what strtof gives, whether the
+// word is short (at most 7 digits, read the quick way) or longer, and with the sign of zero kept.
+TEST_F(ScriptTest, FloatWordsAreTheirDecimalRoundedOnceToF32) {
+    std::vector<std::string> words = {
+        "0.1", "-0.1", "0.3", "1.1", "3.4028235", "0.0000001", "9999999.", ".9999999", "1677721.6",
+        "16777217.", "16777216.5", "0.33333334", "-0.0", "-.0", "0.", ".", "-.", "123456.78",
+        "0.0000000000000000000000000000000000000000000014",   // the smallest subnormal
+    };
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        std::string w = next(2) ? "-" : "";
+        for (uint32_t k = next(10); k > 0; --k) w += static_cast<char>('0' + next(10));
+        w += '.';
+        for (uint32_t k = next(10); k > 0; --k) w += static_cast<char>('0' + next(10));
+        words.push_back(w);
+    }
+    std::string file;
+    for (size_t i = 0; i < words.size(); ++i) file += words[i] + (i % 16 == 15 ? "\n" : " ");   // lines well below the limit
+    Collected c;
+    ASSERT_EQ(read(file + "\n", &c), 1);
+    std::vector<Word> got;
+    for (const Line& l : c.lines) got.insert(got.end(), l.words.begin(), l.words.end());
+    ASSERT_EQ(got.size(), words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        ASSERT_EQ(got[i].type, SCRIPT_TOKEN_FLOAT) << words[i];
+        float expected = std::strtof(words[i].c_str(), nullptr);
+        uint32_t expectedBits, gotBits;
+        std::memcpy(&expectedBits, &expected, 4);
+        std::memcpy(&gotBits, &got[i].floatValue, 4);
+        EXPECT_EQ(gotBits, expectedBits) << words[i] << " read as " << got[i].floatValue;
+    }
 }
 
 TEST_F(ScriptTest, AtMost256WordsALine) {

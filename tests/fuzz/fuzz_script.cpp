@@ -1,5 +1,10 @@
 // Fuzz target for the line-and-word reader: the input is written as a file, read with '#' as the
-// comment character, and every word accessor is checked against the reader's rules.
+// comment character, and every word accessor is checked against the reader's rules, the types and
+// values against a reading of each word's text.
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +27,38 @@ struct ReadState {
 void check(bool condition) {
     if (!condition) std::abort();
 }
+
+// The type a word's characters give it: only '-' and digits an Int, with exactly one '.' a Float.
+int expectedType(const char* text) {
+    int points = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '.') ++points;
+        else if (*c != '-' && (*c < '0' || *c > '9')) return SCRIPT_TOKEN_STRING;
+    }
+    return points == 0 ? SCRIPT_TOKEN_INT : points == 1 ? SCRIPT_TOKEN_FLOAT : SCRIPT_TOKEN_STRING;
+}
+
+// An Int word's value: a minus sign and the digits after it, saturating at the 32-bit range.
+int expectedInt(const char* text) {
+    bool negative = *text == '-';
+    long long value = 0;
+    for (const char* c = text + (negative ? 1 : 0); *c >= '0' && *c <= '9'; ++c)
+        value = std::min(value * 10 + (*c - '0'), 1LL << 31);
+    if (negative) return static_cast<int>(-value);
+    return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
+}
+
+// A Float word's value: its leading -digits.digits rounded once to f32, saturating at FLT_MAX.
+float expectedFloat(const char* text) {
+    size_t n = std::strspn(text, "-") > 0 ? 1 : 0;
+    n += std::strspn(text + n, "0123456789");
+    if (text[n] == '.') n += 1 + std::strspn(text + n + 1, "0123456789");
+    std::string part(text, n);
+    float value = std::strtof(part.c_str(), nullptr);
+    return std::isinf(value) ? std::copysign(FLT_MAX, value) : value;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void onLine(void* userData) {
     ReadState* state = static_cast<ReadState*>(userData);
@@ -54,6 +91,10 @@ void onLine(void* userData) {
         if (isFloat) check(value == 0 && real == real);
         if (isString) check(value == 0 && real == 0.0f);
         if (!isString) check(std::strspn(text, "-0123456789.") == length);
+        int type = expectedType(text);
+        check(isInt == (type == SCRIPT_TOKEN_INT) && isFloat == (type == SCRIPT_TOKEN_FLOAT));
+        if (isInt) check(value == expectedInt(text));
+        if (isFloat) check(sameBits(real, expectedFloat(text)));
     }
     if (scriptArgIs("stop", 0)) scriptStop();
 }

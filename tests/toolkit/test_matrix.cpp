@@ -124,6 +124,11 @@ TEST(MatrixCompose, LastOperationActsFirstOnPoints) {
     vantuMatTranslate(&m, 1, 2, 3);
     vantuMatScale(&m, 2, 2, 2);
     expectPoint(m, 1, 1, 1, 3, 4, 5, 0);
+    // Each axis its own factor.
+    VantuMatrix n = identity();
+    vantuMatTranslate(&n, 1, 2, 3);
+    vantuMatScale(&n, 2, 3, 4);
+    expectPoint(n, 1, 1, 1, 3, 5, 7, 0);
 }
 
 TEST(MatrixCompose, ColumnDotReadsAColumnByOffset) {

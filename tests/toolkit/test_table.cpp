@@ -296,6 +296,30 @@ TEST_F(TableFixture, DenseAndSlotPositionsDifferAfterARemoval) {
     EXPECT_EQ(nullptr, vantuTableAt(&table, -1, 1));
 }
 
+// Lookups try first the slot a key would hold had the keys arrived in order; a freed slot, whose
+// key reads 0, must never answer, nor may an emptied table refilled from slot 0 pass for one
+// whose keys arrived in order.
+TEST_F(TableFixture, FreedSlotsNeverAnswerALookup) {
+    init(VantuKeyValue);
+    for (int32_t k : {-3, 5, 6, 7}) add(k);  // key 0 would stand in slot 3
+    ASSERT_EQ(1, vantuTableRemove(&table, 7));
+    EXPECT_EQ(nullptr, vantuTableFind(&table, 0));
+    EXPECT_EQ(-1, vantuTableIndexOf(&table, 0, 0));
+    EXPECT_EQ(3, slotOf(table, add(0)));
+    EXPECT_EQ(4, vantuTableCount(&table));
+
+    VantuTable refilled;
+    ASSERT_EQ(1, vantuTableInit(&refilled, sizeof(Item), VantuKeyValue));
+    for (int32_t k : {1, 2, 3}) vantuTableAdd(&refilled, k);
+    for (int32_t k : {1, 2, 3}) ASSERT_EQ(1, vantuTableRemove(&refilled, k));
+    EXPECT_EQ(0, slotOf(refilled, vantuTableAdd(&refilled, 10)));
+    EXPECT_EQ(nullptr, vantuTableFind(&refilled, 11));  // slot 1 is free
+    EXPECT_EQ(-1, vantuTableIndexOf(&refilled, 12, 0));
+    EXPECT_EQ(1, slotOf(refilled, vantuTableAdd(&refilled, 11)));
+    EXPECT_EQ(2, vantuTableCount(&refilled));
+    vantuTableFree(&refilled);
+}
+
 // ---- Text keys -----------------------------------------------------------------
 
 TEST_F(TableFixture, TextKeysAreCopiedAndCaseSensitive) {
@@ -572,8 +596,11 @@ uint32_t nextTestRandom(uint32_t* state) {
 }
 
 // Runs a long deterministic mix of operations on a table and the literal model side by side;
-// a small key range forces reuse, repeated keys, collisions and several growths.
-void compareWithLiteral(int32_t kind, uint32_t seed) {
+// a small key range forces reuse, repeated keys, collisions and several growths. With
+// sequentialSteps, a Value table first receives the keys firstKey, firstKey + 1, ... in order (as
+// ids arrive from a model file) with no removals, looked up in and around their range, and only
+// then the mix.
+void compareWithLiteral(int32_t kind, uint32_t seed, int sequentialSteps = 0, int32_t firstKey = 0) {
     VantuTable t;
     ASSERT_EQ(1, vantuTableInit(&t, sizeof(Item), kind));
     LiteralTable model;
@@ -587,12 +614,30 @@ void compareWithLiteral(int32_t kind, uint32_t seed) {
         if (kind == VantuKeyText) return textKey(texts[r % texts.size()]);
         return (VantuKey)((int32_t)(r % 130) - 10);  // includes 0 and negatives
     };
+    int32_t sequentialAdded = 0;
+    auto pickAroundSequence = [&](void) -> VantuKey {
+        uint32_t r = nextTestRandom(&state) % (uint32_t)(sequentialAdded + 40);
+        return (VantuKey)(int32_t)(uint32_t)((int64_t)firstKey - 20 + r);  // wraps as the keys do
+    };
     int growthPhase = 0;
     for (int step = 0; step < 20000; step++) {
         uint32_t op = nextTestRandom(&state) % 100;
         // Alternate between filling up and draining so the table grows, empties and refills.
         if (step % 2500 == 0) growthPhase ^= 1;
         VantuKey key = pickKey();
+        if (step < sequentialSteps) {
+            // Adds of the next key or of one already there, and lookups; no removals.
+            if (op < 45) {
+                key = (VantuKey)(int32_t)((uint32_t)firstKey + (uint32_t)sequentialAdded++);
+                op = 0;
+            } else if (op < 55 && sequentialAdded > 0) {
+                key = (VantuKey)(int32_t)((uint32_t)firstKey + nextTestRandom(&state) % (uint32_t)sequentialAdded);
+                op = 0;
+            } else {
+                key = pickAroundSequence();
+                if (op < 70) op = 75;
+            }
+        }
         if (op < (growthPhase ? 55u : 25u)) {
             int32_t expected = model.add(key);
             Item* e = (Item*)vantuTableAdd(&t, key);
@@ -640,6 +685,15 @@ void compareWithLiteral(int32_t kind, uint32_t seed) {
 
 TEST(TableLiteralAgreement, ValueKeys) {
     for (uint32_t seed : {1u, 77u, 4096u}) compareWithLiteral(VantuKeyValue, seed);
+}
+
+// Keys arriving in order keep the table dense (each key in the slot its offset names) until a
+// removal or a key out of turn; at the top of the 32-bit range the sequence wraps to the most
+// negative key, which is out of turn too.
+TEST(TableLiteralAgreement, SequentialValueKeysThenTheMix) {
+    compareWithLiteral(VantuKeyValue, 3u, 3000, 1);
+    compareWithLiteral(VantuKeyValue, 8u, 3000, -3);
+    compareWithLiteral(VantuKeyValue, 21u, 3000, INT32_MAX - 1000);
 }
 
 TEST(TableLiteralAgreement, TextKeys) {
