@@ -95,6 +95,7 @@ static float readFloat(const char* word) {
 // Splits the reader's current line into its words.
 static void splitLine(ScriptReader* reader) {
     reader->tokenCount = 0;
+    reader->wordsDropped = 0;
     const char* c = reader->line;
     if (*c == '\0') return;
     for (int i = 0; i < reader->commentCount; ++i)
@@ -147,6 +148,11 @@ static void splitLine(ScriptReader* reader) {
         } else if (reader->tokenType[index] == SCRIPT_TOKEN_FLOAT) {
             reader->tokenFloat[index] = readFloat(text);
         }
+    }
+    // Words past the limit are dropped; say so, unless an empty word would have ended the list.
+    if (reader->tokenCount == SCRIPT_MAX_TOKENS) {
+        while (isBlank(*c)) ++c;
+        if (*c != '\0' && !(c[0] == '"' && c[1] == '"')) reader->wordsDropped = 1;
     }
 }
 
@@ -256,6 +262,8 @@ const char* scriptArg(int index) {
 int scriptLineNumber() { return activeReader ? activeReader->lineNumber : 0; }
 
 int scriptLineTruncated() { return activeReader ? activeReader->lineTruncated : 0; }
+
+int scriptLineWordsDropped() { return activeReader ? activeReader->wordsDropped : 0; }
 
 const char* scriptFileName() { return activeReader ? activeReader->path : nullptr; }
 

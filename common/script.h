@@ -5,8 +5,8 @@
 // line ends at its first NUL. A line that is empty or whose first character is a comment character
 // has no words. Words are separated by blanks and tabs; a word that begins with '"' runs to the
 // next '"' (or the end of the line) and keeps its blanks; an empty word ("") ends the word list.
-// At most SCRIPT_MAX_TOKENS words a line, SCRIPT_TOKEN_SIZE - 1 characters a word (a longer word
-// is cut). A word of only '-' and digits is an Int, with exactly one '.' a Float, else a String.
+// At most SCRIPT_MAX_TOKENS words a line (scriptLineWordsDropped() tells when a line had more),
+// SCRIPT_TOKEN_SIZE - 1 characters a word (a longer word is cut). A word of only '-' and digits is an Int, with exactly one '.' a Float, else a String.
 // Int values saturate at the 32-bit range; number reading does not depend on the locale.
 //
 // Long lines: a line holds at most SCRIPT_LINE_SIZE - 1 characters. A longer line arrives in
@@ -46,6 +46,7 @@ struct ScriptReader {
     int commentCount;
     int lineTruncated;                // 1 when the current line is a piece of a longer line
     int cutPending;                   // the last piece read did not reach its line's end
+    int wordsDropped;                 // 1 when the current line had words past SCRIPT_MAX_TOKENS
 };
 
 // Reads the file at path, calling callback(userData) for each line with words. 1 when the file was
@@ -73,6 +74,8 @@ const char* scriptArg(int index);
 int scriptLineNumber();
 // 1 when the current line is a piece of a line longer than the limit; 0 otherwise or when no reader is active.
 int scriptLineTruncated();
+// 1 when the current line had more than SCRIPT_MAX_TOKENS words and the rest were dropped; else 0.
+int scriptLineWordsDropped();
 // The path given to scriptRead; NULL when no reader is active.
 const char* scriptFileName();
 // Asks the active reader to stop after the current line; nothing when no reader is active.

@@ -115,7 +115,8 @@ static void parseTriangle(ModelParseContext* context, int32_t n) {
             ok = 0;
             break;
     }
-    if (!ok || count > ModelMaxIds) {
+    // Ids past the reader's word limit would be dropped silently: too many ids, like past 512.
+    if (!ok || count > ModelMaxIds || scriptLineWordsDropped()) {
         parseFail("Bad triangle definition");
         return;
     }
@@ -178,7 +179,7 @@ static void parseLine(ModelParseContext* context, int32_t n) {
     } else {
         return;  // another kind of line data is ignored
     }
-    if (count < 1 || count > ModelMaxIds) {
+    if (count < 1 || count > ModelMaxIds || scriptLineWordsDropped()) {
         parseFail("Bad line definition");
         return;
     }

@@ -275,13 +275,31 @@ TEST_F(ScriptTest, FloatWordsAreTheirDecimalRoundedOnceToF32) {
     }
 }
 
-TEST_F(ScriptTest, AtMost256WordsALine) {
-    std::string line;
-    for (int i = 0; i < 300; ++i) line += (i % 2 ? "a " : "b\t");
+namespace {
+void noteDropped(void* userData) {
+    static_cast<std::vector<int>*>(userData)->push_back(scriptLineWordsDropped());
+}
+}  // namespace
+
+TEST_F(ScriptTest, AtMost256WordsALineAndTheReaderSaysWhenMoreWereDropped) {
+    auto words = [](int n) {
+        std::string line;
+        for (int i = 0; i < n; ++i) line += (i % 2 ? "a " : "b\t");
+        return line;
+    };
     Collected c;
-    ASSERT_EQ(read(line + "\n", &c), 1);
+    ASSERT_EQ(read(words(300) + "\n", &c), 1);
     ASSERT_EQ(c.lines.size(), 1u);
     EXPECT_EQ(c.lines[0].words.size(), 256u);
+
+    // 300 words: dropped; exactly 256 (trailing blanks too): not; 256 and an empty word: not,
+    // since the empty word ends the list anyway; a short line after a long one: not.
+    std::vector<int> dropped;
+    std::string path = dir + "/words.tcl";
+    ASSERT_TRUE(testWriteFile(path, words(300) + "\n" + words(256) + "  \n" + words(256) + "\"\" x\nshort\n"));
+    ASSERT_EQ(scriptRead(path.c_str(), "#", 1, noteDropped, &dropped), 1);
+    EXPECT_EQ(dropped, (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(scriptLineWordsDropped(), 0);  // no read active
 }
 
 TEST_F(ScriptTest, AccessorsAnswerNothingOutsideARead) {

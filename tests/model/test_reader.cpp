@@ -115,6 +115,8 @@ TEST_F(Reader, MissingFileAndNullArguments) {
 
 TEST_F(Reader, EveryMessageStopsTheLoadAtItsLine) {
     const std::string longLine = "points\n1 0 0 0 " + std::string(1500, '7') + "\n";
+    std::string manyIds;  // 300 ids, well inside the line length limit
+    for (int i = 0; i < 300; i++) manyIds += i % 2 ? " 1" : " 2";
     struct Case {
         std::string text;
         std::string message;  // at the file's last line
@@ -134,6 +136,9 @@ TEST_F(Reader, EveryMessageStopsTheLoadAtItsLine) {
         {std::string(kSquare) + "lines\n5 0 1\n", "Bad line definition"},
         {"joint j 0 0 0 world\nweights\n1\n", "Bad weight definition"},
         {"1 0 0 0\n", "Bad point or triangle data"},
+        // More ids than the reader takes words a line: refused, not shortened.
+        {std::string(kSquare) + "triangles\n2" + manyIds + "\n", "Bad triangle definition"},
+        {std::string(kSquare) + "lines\n2" + manyIds + "\n", "Bad line definition"},
         {"layer body 1 1 1\n", "Bad layer definition"},
         {std::string(kSquare) + "image 1 a.tga\n", "Bad image definition"},
         {std::string(kSquare) + "image 1 wheel.tga decal x\n", "Bad image definition"},
