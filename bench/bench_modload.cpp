@@ -5,6 +5,7 @@
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
+#include "tools/tgabytes.h"
 
 #include <tiny_obj_loader.h>
 
@@ -68,22 +69,12 @@ bool writeText(const std::string& path, const std::string& text) {
   return std::fclose(f) == 0 && ok;
 }
 
-// A 64 x 64, 24-bit, bottom-up TGA of a checker pattern.
+// A 64 x 64, 24-bit TGA of a checker pattern.
 bool writeTexture(const std::string& path, int tint) {
-  const int size = 64;
-  std::string bytes(18, '\0');
-  bytes[2] = 2;
-  bytes[12] = (char)size;
-  bytes[14] = (char)size;
-  bytes[16] = 24;
-  for (int y = 0; y < size; y++)
-    for (int x = 0; x < size; x++) {
-      bool light = ((x / 8) + (y / 8)) % 2 == 0;
-      bytes.push_back((char)(light ? 230 : 40));
-      bytes.push_back((char)(light ? 230 : tint));
-      bytes.push_back((char)(light ? 230 : 255 - tint));
-    }
-  return writeText(path, bytes);
+  return writeText(path, tgaBytes24(64, 64, [tint](int row, int column) {
+    bool light = ((column / 8) + (row / 8)) % 2 == 0;
+    return light ? 0xE6E6E6u : (unsigned)(255 - tint) << 16 | (unsigned)tint << 8 | 40u;
+  }));
 }
 
 // Rows below the middle belong to layer 1, the rest to layer 2.
@@ -223,25 +214,6 @@ double timeObjOnce(const std::string& path, long long* pointsOut, long long* tri
   return took;
 }
 
-// Medians of kRuns loads of each, taken in turn so that both see the same machine load.
-bool timeBoth(const std::string& mod, const std::string& obj, double* modSeconds, double* objSeconds,
-              long long* modCounts, long long* objCounts) {
-  std::vector<double> modTimes, objTimes;
-  // One untimed load of each first, so that every timed one finds the files in the page cache.
-  if (timeModOnce(mod, &modCounts[0], &modCounts[1]) < 0 || timeObjOnce(obj, &objCounts[0], &objCounts[1]) < 0)
-    return false;
-  for (int i = 0; i < kRuns; i++) {
-    double m = timeModOnce(mod, &modCounts[0], &modCounts[1]);
-    double o = timeObjOnce(obj, &objCounts[0], &objCounts[1]);
-    if (m < 0 || o < 0) return false;
-    modTimes.push_back(m);
-    objTimes.push_back(o);
-  }
-  *modSeconds = median(modTimes);
-  *objSeconds = median(objTimes);
-  return true;
-}
-
 double megabytes(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
@@ -261,28 +233,45 @@ int main(int argc, char** argv) {
   struct Case {
     const char* name;
     Grid grid;
-    double modSeconds;
-    double objSeconds;
-  } cases[] = {{"part50k", {250, 200}, 0, 0}, {"part200k", {500, 400}, 0, 0}};
-
-  std::printf("%-10s %-6s %10s %10s %10s %8s %10s\n", "file", "loader", "MB", "median s", "MB/s", "points",
-              "triangles");
+    std::string mod, obj;
+    long long modCounts[2], objCounts[2];  // points, triangles
+    std::vector<double> modTimes, objTimes;
+  } cases[] = {{"part50k", {250, 200}, "", "", {0, 0}, {0, 0}, {}, {}},
+               {"part200k", {500, 400}, "", "", {0, 0}, {0, 0}, {}, {}}};
   for (Case& c : cases) {
-    std::string mod = folder + "/" + c.name + ".mod";
-    std::string obj = folder + "/" + c.name + ".obj";
-    if (!writeMod(mod, c.grid) || !writeObj(folder, c.name, c.grid)) {
+    c.mod = folder + "/" + c.name + ".mod";
+    c.obj = folder + "/" + c.name + ".obj";
+    if (!writeMod(c.mod, c.grid) || !writeObj(folder, c.name, c.grid)) {
       std::fprintf(stderr, "cannot write %s\n", c.name);
       return 1;
     }
-    long long modCounts[2] = {0, 0}, objCounts[2] = {0, 0};  // points, triangles
-    if (!timeBoth(mod, obj, &c.modSeconds, &c.objSeconds, modCounts, objCounts)) return 1;
-    double modMB = megabytes(mod), objMB = megabytes(obj);
-    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "mod", modMB, c.modSeconds,
-                modMB / c.modSeconds, modCounts[0], modCounts[1]);
-    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "obj", objMB, c.objSeconds,
-                objMB / c.objSeconds, objCounts[0], objCounts[1]);
   }
-  std::printf("scaling: T(200k)/T(50k) = %.2f\n", cases[1].modSeconds / cases[0].modSeconds);
-  std::printf("vs tinyobjloader: %.2f\n", cases[1].modSeconds / cases[1].objSeconds);
+  // One untimed round first, so that every timed load finds the files in the page cache; then
+  // rounds of all four loads in turn, so that every figure sees the same machine load.
+  for (int round = 0; round <= kRuns; round++)
+    for (Case& c : cases) {
+      double m = timeModOnce(c.mod, &c.modCounts[0], &c.modCounts[1]);
+      double o = timeObjOnce(c.obj, &c.objCounts[0], &c.objCounts[1]);
+      if (m < 0 || o < 0) return 1;
+      if (round == 0) continue;
+      c.modTimes.push_back(m);
+      c.objTimes.push_back(o);
+    }
+
+  std::printf("%-10s %-6s %10s %10s %10s %8s %10s\n", "file", "loader", "MB", "median s", "MB/s", "points",
+              "triangles");
+  double modSeconds[2], objSeconds[2];
+  for (int i = 0; i < 2; i++) {
+    const Case& c = cases[i];
+    modSeconds[i] = median(c.modTimes);
+    objSeconds[i] = median(c.objTimes);
+    double modMB = megabytes(c.mod), objMB = megabytes(c.obj);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "mod", modMB, modSeconds[i],
+                modMB / modSeconds[i], c.modCounts[0], c.modCounts[1]);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "obj", objMB, objSeconds[i],
+                objMB / objSeconds[i], c.objCounts[0], c.objCounts[1]);
+  }
+  std::printf("scaling: T(200k)/T(50k) = %.2f\n", modSeconds[1] / modSeconds[0]);
+  std::printf("vs tinyobjloader: %.2f\n", modSeconds[1] / objSeconds[1]);
   return 0;
 }

@@ -146,13 +146,8 @@ void takeInChildBoxes(Model* model) {
     bool ownPoints = modelPointCount(model) > 0;
     modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         if (!child->model) return;
-        VantuMatrix m, rotation;
-        vantuMatIdentity(&m);
-        vantuMatTranslate(&m, child->translation[0], child->translation[1], child->translation[2]);
-        vantuMatIdentity(&rotation);
-        vantuMatFrom3x3(&rotation, child->rotation);
-        vantuMatMultiply(&rotation, &m, &m);
-        vantuMatScale(&m, child->scale[0], child->scale[1], child->scale[2]);
+        VantuMatrix m;
+        modelChildMatrix(nullptr, child, &m);
         float p1[3], p2[3];
         vantuMatTransformPoint(&m, &child->model->box[0], p1);
         vantuMatTransformPoint(&m, &child->model->box[3], p2);

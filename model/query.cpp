@@ -236,9 +236,9 @@ int modelLayerBounds(Model* model, const char* layerName) {
     return 1;
 }
 
-// The placement of a child link under matrix: matrix x T x R x S.
-static void childMatrix(const VantuMatrix* matrix, const ModelChild* child, VantuMatrix* out) {
-    vantuMatCopy(matrix, out);
+void modelChildMatrix(const VantuMatrix* matrix, const ModelChild* child, VantuMatrix* out) {
+    if (matrix) vantuMatCopy(matrix, out);
+    else vantuMatIdentity(out);
     vantuMatTranslate(out, child->translation[0], child->translation[1], child->translation[2]);
     VantuMatrix rotation;
     vantuMatIdentity(&rotation);
@@ -265,7 +265,7 @@ void modelBoxUnder(float* out, const Model* model, const VantuMatrix* matrix) {
     bool present = vantuTableCount(&model->points) > 0;
     modelEach<ModelChild>(model->children, [&](ModelChild* child) {
         VantuMatrix placement;
-        childMatrix(matrix, child, &placement);
+        modelChildMatrix(matrix, child, &placement);
         float childBox[6];
         modelBoxUnder(childBox, child->model, &placement);
         if (!present) {
@@ -415,10 +415,15 @@ void modelPassWalkBegin(ModelPassWalk* walk, ModelLayer* layer) {
         walk->stage = 2;
         return;
     }
+    // The images in table order until five Displace images are met: the first of those, and
+    // whether an image of another type (None included) came before the walk stopped.
+    int displaced = 0;
     modelEach<ModelImage>(layer->images, [&](ModelImage* image) {
+        if (displaced == modelDisplaceListMax) return;
         if (image->type == ModelImageTypeDisplace) {
             if (!walk->firstDisplace) walk->firstDisplace = image;
-        } else if (image->type != ModelImageTypeNone) {
+            displaced++;
+        } else {
             walk->otherTypes = 1;
         }
     });

@@ -45,6 +45,9 @@ int modelComputeBox(Model* model);
 // Recomputes the layer's box and centre over its polygons' and lines' points. 1; 0 for NULL
 // arguments, a missing layer ("layer does not exist"), no primitives or a missing point.
 int modelLayerBounds(Model* model, const char* layerName);
+// Placement of a child link under matrix (NULL: identity): matrix x T x R x S, from the link's
+// translation, 3 x 3 rotation and scale.
+void modelChildMatrix(const VantuMatrix* matrix, const ModelChild* child, VantuMatrix* out);
 // Box (min x, y, z, max x, y, z) of the model tree under matrix (NULL: identity); zeros for NULL model.
 void modelBoxUnder(float* out, const Model* model, const VantuMatrix* matrix);
 // Extent (max - min on each axis) of modelBoxUnder.
@@ -82,17 +85,18 @@ void modelMarkBlendLayers(Model* model, int id);
 // image (slot 1 is visited even when empty, so a layer without images gets one untextured pass).
 // Slot k gives a pass (index k) with its image, or untextured when the slot is empty, unless the
 // layer has images of other types and slot k holds a Displace image; a layer whose images are all
-// Displace draws slot k only with the first Displace image in table order. Passes of index
-// modelDrawPasses and above are bound but draw, and append, nothing.
+// Displace draws slot k only with the first Displace image in table order. "Other types" are
+// noted in table order until modelDisplaceListMax Displace images are met, and a record of type
+// None counts as one. Passes of index modelDrawPasses and above are bound but draw, and append, nothing.
 // The renderer walks it to draw; modelVertexCount walks it to count.
 
-enum { modelDrawPasses = 4 };
+enum { modelDrawPasses = 4, modelDisplaceListMax = 5 };
 
 struct ModelPassWalk {
     ModelLayer* layer;
     int stage;                  // 0 before the base pass, 1 visiting slots, 2 done
     int slot;                   // the next slot to visit
-    int otherTypes;             // the layer has an image neither None nor Displace
+    int otherTypes;             // an image not of type Displace came before the walk over images stopped
     ModelImage* firstDisplace;  // the first Displace image in table order, or NULL
 };
 

@@ -295,13 +295,7 @@ SceneChildInstance* sceneNodeInstance(SceneContext* scene, ModelChild* link) {
     if (!placed) return nullptr;
     link->instanceSlot = vantuTableIndexOf(&scene->childInstances, id, 0);
     placed->id = id;
-    VantuMatrix rotation;
-    vantuMatIdentity(&rotation);
-    vantuMatFrom3x3(&rotation, link->rotation);
-    vantuMatIdentity(&placed->matrix);
-    vantuMatTranslate(&placed->matrix, link->translation[0], link->translation[1], link->translation[2]);
-    vantuMatMultiply(&rotation, &placed->matrix, &placed->matrix);
-    vantuMatScale(&placed->matrix, link->scale[0], link->scale[1], link->scale[2]);
+    modelChildMatrix(nullptr, link, &placed->matrix);
     memcpy(placed->glMatrix, vantuMatToGL(&placed->matrix), sizeof placed->glMatrix);
     return placed;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // RGB pixel colour of a fixture image at (row, column), row 0 the top row.
 typedef unsigned (*ModelTestPixel)(int row, int column);

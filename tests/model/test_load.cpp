@@ -100,6 +100,14 @@ TEST_F(LoadTest, MissingFilesAndRejectedChildren) {
 
     // A file the reader rejects at top level gives no model.
     EXPECT_EQ(load("bad.mod"), nullptr);
+
+    // A missing child alone is dropped without a message.
+    write("van.mod", std::string(kCube) + childLine("gone"));
+    Model* van = load("van.mod");
+    ASSERT_TRUE(van);
+    EXPECT_EQ(childCount(van), 0);
+    EXPECT_EQ(modelLastError(), nullptr);
+    modelFree(van);
 }
 
 TEST_F(LoadTest, EveryFormOfAModelContainingItselfIsDropped) {

@@ -203,6 +203,18 @@ TEST(QueryBox, BoxUnderAMatrixTakesInChildrenUnderTheirPlacements) {
     modelBoxUnder(box, nullptr, nullptr);
     expectBox(box, {0, 0, 0, 0, 0, 0});
     modelFree(top);
+
+    // A child placed by translation x rotation x scale, in that order: its point (1, 0, 0) is
+    // scaled to (2, 0, 0), turned a quarter about z to (0, 2, 0), then moved to (10, 2, 0).
+    Model* frame = newModel();
+    Model* arm = newModel();
+    modelAddPoint(arm, 1, 0, 0, 0);
+    modelAddPoint(arm, 2, 1, 0, 0);
+    const float t[3] = {10, 0, 0}, s[3] = {2, 1, 1}, quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_GT(modelAddChild(frame, arm, "arm", t, s, quarter, nullptr, 1.0f), 0);
+    modelBoxUnder(box, frame, nullptr);
+    expectBox(box, {10, 0, 0, 10, 2, 0});
+    modelFree(frame);
 }
 
 TEST(QueryCount, StatisticsCountMirroredLayersTwice) {
@@ -279,6 +291,14 @@ TEST(QueryCount, VertexCountCountsThePassesTheWalkGives) {
          false, {1, 2, 3, 4}, 12},
         {"displace beside others", {{1, ModelImageTypeSmooth, 1}, {2, ModelImageTypeDisplace, 1}}, false, {1}, 4},
         {"displace alone", {{1, ModelImageTypeDisplace, 0.5f}}, false, {1}, 4},
+        // A record of type None (a mirror texture alone) is an image of another type: slot 1 is
+        // drawn untextured and the Displace image of slot 2 not at all.
+        {"none beside displace", {{1, ModelImageTypeMirror, 1}, {2, ModelImageTypeDisplace, 1}}, false, {1}, 4},
+        // Images after the fifth Displace one are not looked at: the layer draws as all Displace.
+        {"five displace first",
+         {{1, ModelImageTypeDisplace, 1}, {2, ModelImageTypeDisplace, 1}, {3, ModelImageTypeDisplace, 1},
+          {4, ModelImageTypeDisplace, 1}, {5, ModelImageTypeDisplace, 1}, {6, ModelImageTypeSmooth, 1}},
+         false, {1}, 4},
     };
     for (const auto& c : cases) {
         Model* model = newModel(dir);
@@ -290,12 +310,14 @@ TEST(QueryCount, VertexCountCountsThePassesTheWalkGives) {
         WalkResult result = walk(modelFindLayer(model, "body"));
         EXPECT_EQ(result.indices, c.passes) << c.what;
         EXPECT_EQ(modelVertexCount(model), c.vertices) << c.what;
-        // The walk's images are the slots' records, or none for an empty slot and the base pass.
+        // The walk's images are the slots' records, or none for the base pass and a slot that is
+        // empty or holds a record of type None.
         ModelLayer* layer = modelFindLayer(model, "body");
         for (size_t i = 0; i < result.indices.size(); i++) {
             const ModelImage* want = result.indices[i] == 0
                                          ? nullptr
                                          : static_cast<const ModelImage*>(vantuTableFind(&layer->images, result.indices[i]));
+            if (want && want->type == ModelImageTypeNone) want = nullptr;
             EXPECT_EQ(result.images[i], want) << c.what << " pass " << result.indices[i];
         }
         modelFree(model);
