@@ -11,6 +11,12 @@
 
 #include "toolkit/tga.h"
 
+// The fuzz runs keep inputs to 64 KB, so the reader never needs more than that; any allocation
+// above 64 MB (a size taken from a header the file cannot back) aborts the run.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "max_allocation_size_mb=64";
+}
+
 namespace {
 
 void check(bool condition) {

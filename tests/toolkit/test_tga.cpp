@@ -9,6 +9,13 @@
 #include "testutil.h"
 #include "toolkit/tga.h"
 
+// In the sanitizer build any allocation above 64 MB aborts this test binary: a reader that
+// allocated for the size a header claims, before checking that the file holds those pixels, fails
+// the "claimed by a tiny file" cases instead of answering NULL.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "max_allocation_size_mb=64";
+}
+
 namespace {
 
 struct Pixel {

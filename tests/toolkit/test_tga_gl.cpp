@@ -2,12 +2,11 @@
 // state, closing, and widgets closing their textures.
 #include <gtest/gtest.h>
 
-#include <GL/glut.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "helper_glwindow.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
 #include "toolkit/panel.h"
@@ -32,16 +31,10 @@ struct Textures : ::testing::Test {
     std::string dir = testTempDir();
 
     void SetUp() override {
-        // One window for the process, whether the tests run one per process or all together.
+        // One toolkit window for the process, whether the tests run one per process or all together.
         static bool windowMade = false;
         if (!windowMade) {
-            int argc = 1;
-            char name[] = "test_tga_gl";
-            char* argv[] = {name, nullptr};
-            glutInit(&argc, argv);
-            glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-            glutInitWindowSize(64, 64);
-            glutCreateWindow(name);
+            glTestOpenWindow(64, 64);
             windowMade = true;
         }
         vantuGetView()->viewWidth = 64;

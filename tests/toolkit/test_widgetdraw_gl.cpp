@@ -3,13 +3,12 @@
 // with no height.
 #include <gtest/gtest.h>
 
-#include <GL/glut.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "helper_glwindow.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
 #include "toolkit/font.h"
@@ -40,16 +39,10 @@ struct Drawing : ::testing::Test {
     int W = 0, H = 0;
 
     void SetUp() override {
-        // One window for the process, whether the tests run one per process or all together.
+        // One toolkit window for the process, whether the tests run one per process or all together.
         static bool windowMade = false;
         if (!windowMade) {
-            int argc = 1;
-            char name[] = "test_widgetdraw_gl";
-            char* argv[] = {name, nullptr};
-            glutInit(&argc, argv);
-            glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-            glutInitWindowSize(320, 240);
-            glutCreateWindow(name);
+            glTestOpenWindow(320, 240);
             windowMade = true;
         }
         W = glutGet(GLUT_WINDOW_WIDTH);
@@ -57,7 +50,7 @@ struct Drawing : ::testing::Test {
         vantuGetView()->viewWidth = W;
         vantuGetView()->viewHeight = H;
         glViewport(0, 0, W, H);
-        // The state the toolkit's start-up leaves for the whole run.
+        // The state the toolkit's start-up leaves, again for each test.
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_LIGHTING);
