@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "toolkit/strings.h"
 #include "toolkit/tga.h"
@@ -344,7 +345,12 @@ int vantuPressWidget(const char* name) {
     } else if (widget->kind == VantuWidgetToggle) {
         widget->state = widget->state == 0 ? 1 : 0;
     }
-    if (widget->callback) widget->callback(widget->name);
+    // The callback gets a copy of the name: it may delete the widget's panel (rebuilding a bar)
+    // and still read its argument afterwards.
+    if (widget->callback) {
+        const std::string pressed = widget->name;
+        widget->callback(pressed.c_str());
+    }
     return 1;
 }
 

@@ -21,7 +21,7 @@ enum VantuWidgetKind : int32_t {
     VantuWidgetLabel = 4,   // text drawn with the font layer, optionally with a cursor bar
 };
 
-// Receives the pressed widget's own name (valid until its panel is deleted).
+// Receives the pressed widget's name, valid for the whole call even if the callback deletes the panel.
 typedef void (*VantuWidgetCallback)(const char* name);
 
 struct VantuWidget {

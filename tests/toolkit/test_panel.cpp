@@ -457,9 +457,11 @@ TEST_F(Panels, PressByNamePressesTheFirstInPanelOrder) {
     EXPECT_EQ(second->state, 0);
 }
 
+// Deletes its own panel first and reads its argument after, as a callback that rebuilds its bar
+// and then uses the pressed name does (the sanitizer run catches a name freed with the panel).
 static void deleteOwnPanel(const char* name) {
-    Panels::pressed().push_back(name);
     vantuDeletePanel("self");
+    Panels::pressed().push_back(name);
 }
 
 TEST_F(Panels, CallbackMayDeleteItsOwnPanel) {
