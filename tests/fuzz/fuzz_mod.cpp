@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzzinput.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "tools/tgabytes.h"
@@ -21,10 +22,7 @@ static void writeTexture(const std::string& path) {
         int i = (7 - row) * 8 + column;
         return (unsigned)((i % 8 * 30) << 16 | (255 - i) << 8 | (i * 4));
     });
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) abort();
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    fuzzWriteInput(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 // The folder of the fuzzed file, with the textures the seeds name: under TMPDIR when set, else in
@@ -60,10 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Registered after the path exists, so it runs before the path is destroyed.
     static const int cleanup = atexit(removeFuzzFolder);
     (void)cleanup;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) abort();
-    if (size && fwrite(data, 1, size, file) != size) abort();
-    fclose(file);
+    fuzzWriteInput(path, data, size);
     Model* model = modelLoad(path.c_str(), 0, nullptr);
     modelFree(model);
     return 0;

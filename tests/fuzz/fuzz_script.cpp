@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "fuzzinput.h"
 #include "common/file.h"
 #include "common/script.h"
 
@@ -110,10 +111,7 @@ std::string inputPath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = inputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    fuzzWriteInput(path, data, size);
 
     ReadState state{0, 0};
     int result = scriptRead(path.c_str(), "#", 1, onLine, &state);

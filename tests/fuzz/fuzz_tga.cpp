@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "fuzzinput.h"
 #include "toolkit/tga.h"
 
 // The fuzz runs keep inputs to 64 KB, so the reader never needs more than that; any allocation
@@ -38,10 +39,7 @@ bool startsWith(const char* text, const char* prefix) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = inputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    fuzzWriteInput(path, data, size);
 
     const char* message = nullptr;
     VantuTGAImage* image = vantuReadTGA(path.c_str(), &message);
