@@ -50,6 +50,9 @@ static int readInt(const char* word) {
     return static_cast<int>(negative ? -value : value);
 }
 
+// 10^k for k up to 7, each exact in f32.
+static const float floatPowers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+
 // The longest leading part of the form -digits.digits, rounded to f32; 0.0 when there is none.
 static float readFloat(const char* word) {
     const char* end = word;
@@ -74,8 +77,7 @@ static float readFloat(const char* word) {
             if (point) ++fraction;
         }
         if (c == end && digits >= 1 && digits <= 7) {
-            static const float powers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-            float quick = static_cast<float>(mantissa) / powers[fraction];
+            float quick = static_cast<float>(mantissa) / floatPowers[fraction];
             return *word == '-' ? -quick : quick;
         }
     }
@@ -108,6 +110,11 @@ static void splitLine(ScriptReader* reader) {
         const char* end;
         bool typed = false;  // an unquoted word is typed on the way to its end, as wordType would
         ScriptTokenType type = SCRIPT_TOKEN_STRING;
+        // An unquoted word of the plain form [-]digits[.digits] also collects its digits on the
+        // way, so a short number needs no second pass (readInt and readFloat read the rest).
+        bool plain = false, negative = false;
+        uint32_t mantissa = 0;
+        int digits = 0, fraction = 0;
         if (*c == '"') {
             start = ++c;
             while (*c && *c != '"') ++c;
@@ -116,17 +123,26 @@ static void splitLine(ScriptReader* reader) {
         } else {
             start = c;
             int points = 0;
-            bool other = false;
+            bool other = false, innerMinus = false;
+            negative = *c == '-';
+            if (negative) ++c;
             for (;; ++c) {
                 char ch = *c;
-                if (ch >= '0' && ch <= '9') continue;
+                if (ch >= '0' && ch <= '9') {
+                    mantissa = mantissa * 10 + static_cast<uint32_t>(ch - '0');  // wraps past 9 digits; unused then
+                    ++digits;
+                    if (points) ++fraction;
+                    continue;
+                }
                 if (ch == '\0' || isBlank(ch)) break;
                 if (ch == '.') ++points;
-                else if (ch != '-') other = true;
+                else if (ch == '-') innerMinus = true;
+                else other = true;
             }
             end = c;
             type = other || points > 1 ? SCRIPT_TOKEN_STRING : points ? SCRIPT_TOKEN_FLOAT : SCRIPT_TOKEN_INT;
             typed = true;
+            plain = !innerMinus;
         }
         // An empty word ends the list: it and every word after it are dropped.
         if (end == start) break;
@@ -137,16 +153,34 @@ static void splitLine(ScriptReader* reader) {
         }
         int index = reader->tokenCount++;
         char* text = reader->tokenText[index];
-        std::memcpy(text, start, length);
+        // A short word is copied as one fixed 16-byte block where the line holds that many bytes
+        // from its start (the bytes past the word are overwritten by its NUL or never read).
+        if (length < 16 && start + 16 <= reader->line + sizeof reader->line) std::memcpy(text, start, 16);
+        else std::memcpy(text, start, length);
         text[length] = '\0';
         reader->tokenType[index] = typed ? type : wordType(text);
         reader->tokenInt[index] = 0;
         reader->tokenFloat[index] = 0.0f;
+        plain = plain && typed && digits >= 1;
         if (reader->tokenType[index] == SCRIPT_TOKEN_INT) {
-            reader->tokenInt[index] = readInt(text);
-            reader->tokenFloat[index] = static_cast<float>(reader->tokenInt[index]);
+            // Up to 9 digits cannot reach the saturation of readInt.
+            int value;
+            if (plain && digits <= 9) {
+                value = static_cast<int>(mantissa);
+                if (negative) value = -value;
+            } else {
+                value = readInt(text);
+            }
+            reader->tokenInt[index] = value;
+            reader->tokenFloat[index] = static_cast<float>(value);
         } else if (reader->tokenType[index] == SCRIPT_TOKEN_FLOAT) {
-            reader->tokenFloat[index] = readFloat(text);
+            // The same single division as the short path of readFloat, on the same digits.
+            if (plain && digits <= 7) {
+                float quick = static_cast<float>(mantissa) / floatPowers[fraction];
+                reader->tokenFloat[index] = negative ? -quick : quick;
+            } else {
+                reader->tokenFloat[index] = readFloat(text);
+            }
         }
     }
     // Words past the limit are dropped; say so, unless an empty word would have ended the list.

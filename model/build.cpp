@@ -51,6 +51,30 @@ static void layerCentre(ModelLayer* layer) {
     }
 }
 
+// Room for count point ids in the layer's id blocks (a new block when the newest one is full:
+// twice the size of the last, from 256 up to 4096 ids, or count if more). NULL when memory runs out.
+static int32_t* takeIds(ModelLayer* layer, int32_t count) {
+    ModelIdBlock* block = layer->idBlocks;
+    if (!block || block->capacity - block->used < count) {
+        int32_t capacity = block ? block->capacity * 2 : 256;
+        if (capacity > 4096) capacity = 4096;
+        if (capacity < count) capacity = count;
+        ModelIdBlock* fresh = (ModelIdBlock*)malloc(sizeof(ModelIdBlock) + (size_t)capacity * sizeof(int32_t));
+        if (!fresh) return nullptr;
+        fresh->next = block;
+        fresh->used = 0;
+        fresh->capacity = capacity;
+        layer->idBlocks = fresh;
+        block = fresh;
+    }
+    int32_t* ids = (int32_t*)(block + 1) + block->used;
+    block->used += count;
+    return ids;
+}
+
+// Gives back the ids just taken by takeIds for a primitive that was not made.
+static void returnIds(ModelLayer* layer, int32_t count) { layer->idBlocks->used -= count; }
+
 // Notes that the layer in slot uses the points ids.
 static void noteUses(PointLayerIndex* index, int32_t slot, int32_t count, const int32_t* ids) {
     for (int32_t i = 0; i < count; i++) {
@@ -299,7 +323,7 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
     }
     if (tag < 0 || tag > 4) return 0;
     int32_t id = modelPrimitiveNextId;
-    int32_t* copy = (int32_t*)malloc((size_t)count * sizeof(int32_t));
+    int32_t* copy = takeIds(layer, count);
     if (!copy) return 0;
     memcpy(copy, ids, (size_t)count * sizeof(int32_t));
     int wasEmpty = vantuTableCount(&layer->polygons) == 0 && vantuTableCount(&layer->lines) == 0;
@@ -307,7 +331,7 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
     VantuTable* table = isPolygon ? &layer->polygons : &layer->lines;
     void* record = addClearedRecord(table, id, isPolygon ? sizeof(ModelPolygon) : sizeof(ModelLine));
     if (!record) {
-        free(copy);
+        returnIds(layer, count);
         return 0;
     }
     if (isPolygon) {

@@ -158,16 +158,13 @@ int modelDeleteLayer(Model* model, const char* name) {
         modelImageReleaseTextures(model, image);
         vantuTableFree(&image->uvs);
     }
-    for (ModelPolygon* polygon = (ModelPolygon*)vantuTableFirst(&layer->polygons, nullptr); polygon;
-         polygon = (ModelPolygon*)vantuTableNext(&layer->polygons, nullptr)) {
-        free(polygon->pointIds);
-        polygon->pointIds = nullptr;
+    // The point ids of every polygon and line go with their blocks.
+    for (ModelIdBlock* block = layer->idBlocks; block;) {
+        ModelIdBlock* next = block->next;
+        free(block);
+        block = next;
     }
-    for (ModelLine* line = (ModelLine*)vantuTableFirst(&layer->lines, nullptr); line;
-         line = (ModelLine*)vantuTableNext(&layer->lines, nullptr)) {
-        free(line->pointIds);
-        line->pointIds = nullptr;
-    }
+    layer->idBlocks = nullptr;
     vantuTableFree(&layer->polygons);
     vantuTableFree(&layer->lines);
     vantuTableFree(&layer->images);

@@ -134,7 +134,7 @@ struct ModelPolygon {
     int32_t highlight;      // selection mark
     int16_t count;          // number of point ids (3 to 512 from a file)
     int16_t tag;            // 0 to 4; stored only
-    int32_t* pointIds;      // owned, count ids in triangle-strip order
+    int32_t* pointIds;      // count ids in triangle-strip order, in the layer's id blocks
     int32_t firstVertex[4]; // per drawing pass: start in the renderer's arrays; -1 = not placed
 };
 
@@ -144,7 +144,7 @@ struct ModelLine {
     int32_t highlight;   // selection mark
     int16_t count;       // 1 to 512
     int16_t tag;         // 0 to 4; stored only
-    int32_t* pointIds;   // owned, count ids
+    int32_t* pointIds;   // count ids, in the layer's id blocks
     int32_t firstIndex;  // start in the renderer's arrays; -1 = not placed
 };
 
@@ -152,6 +152,14 @@ struct ModelLine {
 struct ModelShader {
     int32_t kind;                    // ModelShaderKind
     char program[ModelNameMax + 1];
+};
+
+// Header of one block of a layer's point ids (the ids follow it); blocks never move, so the
+// pointIds of the layer's polygons and lines stay valid until the layer is deleted.
+struct ModelIdBlock {
+    ModelIdBlock* next;  // the block filled before this one, or NULL
+    int32_t used;        // ids handed out
+    int32_t capacity;    // ids the block holds
 };
 
 // Element of the model's layers table (key = layer name).
@@ -173,6 +181,7 @@ struct ModelLayer {
     VantuTable surfaceNormals;  // ModelNormal by point id; stored only
     VantuTable shaders;      // ModelShader by program name; stored only
     int32_t boundsMoves;     // the model's pointMoves when box was last computed over all points
+    ModelIdBlock* idBlocks;  // owned: the point ids of its polygons and lines, newest block first
 };
 
 // Element of the model's children table (key = the link's key): the link to one child model.

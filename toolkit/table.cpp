@@ -27,7 +27,8 @@ struct TableIndex {
     IndexEntry* entries;
     int64_t keyOffset;  // Value tables: the key of slot 0 minus 0, the guess of finds
     int32_t dense;      // Value tables: 1 while slot s holds key keyOffset + s for every s below
-                        // top (added in that order, none removed)
+                        // top (added in that order, none removed); the hash entries are then
+                        // left empty, and filled from the key slots when the table stops being dense
 };
 
 }  // namespace
@@ -176,6 +177,17 @@ static void hashErase(TableIndex* index, uint32_t i) {
     index->entries[i].hash = 0;
 }
 
+// Fills the empty hash of a Value table that stops being dense from its used key slots.
+static void hashBuild(VantuTable* table) {
+    TableIndex* index = tableIndex(table);
+    memset(index->entries, 0, (size_t)index->hashSize * sizeof(IndexEntry));
+    for (int32_t slot = 0; slot < index->top; slot++) {
+        const VantuKeySlot* ks = valueSlot(table, slot);
+        uint32_t hash;
+        if (ks->used && keyHash(VantuKeyValue, (VantuKey)ks->key, &hash)) hashInsert(index, hash, slot);
+    }
+}
+
 // Slot of the key's element, or -1. The table must have storage and keys.
 static int32_t findSlot(const VantuTable* table, VantuKey key) {
     // Ids usually arrive in order and take the slots in order: the slot the key would then hold
@@ -286,9 +298,12 @@ static bool grow(VantuTable* table) {
     newIndex->dense = oldIndex->dense;
     newIndex->freeCount = oldIndex->freeCount;
     memcpy(newIndex->freeHeap, oldIndex->freeHeap, (size_t)oldIndex->freeCount * sizeof(int32_t));
-    for (uint32_t i = 0; i < oldIndex->hashSize; i++) {
-        const IndexEntry& e = oldIndex->entries[i];
-        if (e.slotPlusOne != 0) hashInsert(newIndex, e.hash, e.slotPlusOne - 1);
+    // A dense table's hash is empty: nothing to move.
+    if (!(table->keyKind == VantuKeyValue && oldIndex->dense)) {
+        for (uint32_t i = 0; i < oldIndex->hashSize; i++) {
+            const IndexEntry& e = oldIndex->entries[i];
+            if (e.slotPlusOne != 0) hashInsert(newIndex, e.hash, e.slotPlusOne - 1);
+        }
     }
     free(oldIndex);
     table->index = newIndex;
@@ -387,13 +402,18 @@ void* vantuTableAdd(VantuTable* table, VantuKey key) {
         ks->used = 1;
         ks->key = (int32_t)key;
     }
-    if (table->keyKind != VantuKeyNone) hashInsert(index, hash, slot);
-    if (table->keyKind == VantuKeyValue) {
+    if (table->keyKind == VantuKeyText) {
+        hashInsert(index, hash, slot);
+    } else if (table->keyKind == VantuKeyValue) {
         if (table->count == 0 && slot == 0 && index->top == 1) {
+            // No used slot before this one, so the hash is empty, as a dense table's stays.
             index->keyOffset = (int64_t)(int32_t)key;
             index->dense = 1;
-        } else if (index->dense && (slot != index->top - 1 || (int64_t)(int32_t)key != index->keyOffset + slot)) {
+        } else if (!index->dense) {
+            hashInsert(index, hash, slot);
+        } else if (slot != index->top - 1 || (int64_t)(int32_t)key != index->keyOffset + slot) {
             index->dense = 0;
+            hashBuild(table);  // takes this slot's key too
         }
     }
     table->count++;
@@ -405,11 +425,16 @@ int vantuTableRemove(VantuTable* table, VantuKey key) {
     if (table->keyKind == VantuKeyValue && (int32_t)key <= 0) return 0;
     if (table->keyKind == VantuKeyText && key == 0) return 0;
     if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return 0;
+    TableIndex* index = tableIndex(table);
+    if (table->keyKind == VantuKeyValue && index->dense) {
+        if (findSlot(table, key) < 0) return 0;
+        index->dense = 0;
+        hashBuild(table);
+    }
     uint32_t hash;
     if (!keyHash(table->keyKind, key, &hash)) return 0;
     int64_t at = hashFind(table, key, hash);
     if (at < 0) return 0;
-    TableIndex* index = tableIndex(table);
     int32_t slot = index->entries[at].slotPlusOne - 1;
     hashErase(index, (uint32_t)at);
     index->dense = 0;
