@@ -35,7 +35,7 @@ static const SceneGLApi glDefaults = {
     glPointSize,       glMatrixMode,    glPushMatrixEntry,  glPopMatrixEntry,
     glLoadIdentityEntry, glLoadMatrixf, glMultMatrixf,      glScalef,
     glTranslatef,      glGetFloatv,     glGetIntegerv,      glGetDoublev,
-    glGenTextures,     glBindTexture,   glTexParameterf,    glTexEnvf,
+    glGenTextures,     glDeleteTextures, glBindTexture,   glTexParameterf,    glTexEnvf,
     glPixelStorei,     glTexImage2D,    glVertexPointer,    glColorPointer,
     glNormalPointer,   glTexCoordPointer, glEnableClientState, glDisableClientState,
     glDrawArrays,      glMultiDrawArrays, glDrawElements,    gluProject,

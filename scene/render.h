@@ -48,6 +48,7 @@ struct SceneGLApi {
     void (*getIntegerv)(GLenum name, GLint* out);
     void (*getDoublev)(GLenum name, GLdouble* out);
     void (*genTextures)(GLsizei n, GLuint* names);
+    void (*deleteTextures)(GLsizei n, const GLuint* names);
     void (*bindTexture)(GLenum target, GLuint name);
     void (*texParameterf)(GLenum target, GLenum name, GLfloat value);
     void (*texEnvf)(GLenum target, GLenum name, GLfloat value);

@@ -2,7 +2,6 @@
 // the child-link placements, the scene size and centre, and the text and status layer.
 #include "scene/scene.h"
 
-#include <GL/gl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -163,20 +162,11 @@ int32_t sceneCloseAll(SceneContext* scene) {
     return 1;
 }
 
-// Deletes the image's GL texture objects and frees its block of names (made at its first bind).
-static void releaseImageTextures(ModelImage* image) {
-    if (!image->glNames) return;
-    for (int i = 0; i < sceneTextureNameCount; i++) {
-        if (image->glNames[i] != 0) glDeleteTextures(1, &image->glNames[i]);
-    }
-    free(image->glNames);
-    image->glNames = nullptr;
-}
 
 int32_t sceneReleaseModel(SceneContext* scene, Model* model) {
     if (!model) return 0;
     modelEach<ModelLayer>(model->layers, [](ModelLayer* layer) {
-        modelEach<ModelImage>(layer->images, releaseImageTextures);
+        modelEach<ModelImage>(layer->images, sceneReleaseMap);
     });
     bool stopped = false;
     modelEach<ModelChild>(model->children, [&](ModelChild* link) {

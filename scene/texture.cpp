@@ -135,3 +135,12 @@ int32_t sceneBindMap(SceneContext* scene, ModelImage* image, int32_t mirrored, f
     gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     return 1;
 }
+
+void sceneReleaseMap(ModelImage* image) {
+    if (!image || !image->glNames) return;
+    SceneGLApi* gl = sceneGL();
+    for (int i = 0; i < sceneTextureNameCount; i++)
+        if (image->glNames[i] != 0) gl->deleteTextures(1, &image->glNames[i]);
+    free(image->glNames);
+    image->glNames = nullptr;
+}

@@ -16,3 +16,6 @@ enum { sceneTextureNameCount = 6 };
 // bound and enabled; 0 when the pass is drawn untextured (no image, an image the options leave
 // untextured, a Displace image, or no memory for the image's names).
 int32_t sceneBindMap(SceneContext* scene, ModelImage* image, int32_t mirrored, float alpha);
+// Deletes the image's texture objects and frees its block of names; the image then has no block,
+// as before its first bind. Nothing for an image without a block.
+void sceneReleaseMap(ModelImage* image);

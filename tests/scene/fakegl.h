@@ -190,6 +190,9 @@ struct FakeGL {
             log("genTextures", n);
             for (GLsizei i = 0; i < n; i++) names[i] = current()->nextName++;
         };
+        gl->deleteTextures = [](GLsizei n, const GLuint* names) {
+            for (GLsizei i = 0; i < n; i++) log("deleteTextures", names[i]);
+        };
         gl->bindTexture = [](GLenum t, GLuint name) {
             log("bindTexture", t, name);
             if (t == GL_TEXTURE_2D) current()->bound2D = name;
