@@ -27,7 +27,7 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   seeds="tests/fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
   echo "fuzz: $name for ${fuzz_seconds}s"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=2048 "$corpus" $seeds >"build-fuzz/$name.log" 2>&1 || {
+  "$fuzzer" -artifact_prefix="build-fuzz/$name-" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=2048 "$corpus" $seeds >"build-fuzz/$name.log" 2>&1 || {
     tail -n 60 "build-fuzz/$name.log"
     echo "fuzz: $name failed" >&2
     exit 1
