@@ -57,3 +57,29 @@ int platformRemoveFile(const char* path);
 // Liberation Sans); a name answered only with the generic default counts as not found.
 // Writes the file path into out. Returns 1 when found, 0 when not, -1 when out is too small.
 int platformFindFont(const char* family, char* out, size_t outSize);
+
+// ---- Sound -------------------------------------------------------------------
+// WAV sounds play asynchronously on the audio device; when no device opens, on a silent device
+// that keeps the same timing. Nothing here waits for a sound. A sound that cannot start leaves the
+// one playing alone.
+
+// Plays a WAV image from memory (decoded into a buffer of its own, so the bytes may go away).
+// With noStop non-zero the sound is dropped while another plays; with 0 it replaces that one.
+// 1 when it started, 0 when dropped or on failure (NULL, a bad or truncated WAV, no audio).
+int platformSoundPlayMemory(const void* wav, size_t size, int noStop);
+// Plays the WAV file at path (after case resolution), replacing the sound playing. 1, or 0 when the
+// file is missing or not a valid WAV (then nothing plays: there is no default sound) or no audio.
+int platformSoundPlayFile(const char* path);
+// Stops the sound playing, if any.
+void platformSoundStop();
+// 1 while a sound is playing (until its length has passed since it started), else 0.
+int platformSoundPlaying();
+
+// ---- Web pages ---------------------------------------------------------------
+
+// Opens an http:// or https:// address in the default browser: starts xdg-open, or the program the
+// environment variable BROWSER names when it is set and not empty, with the address as its one
+// argument (no shell) and the standard streams on /dev/null; does not wait for it. 1 when the
+// program started, 0 for a NULL, other or malformed address (control characters, blanks) or when
+// it cannot start.
+int platformOpenUrl(const char* url);

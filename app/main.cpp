@@ -1,0 +1,7 @@
+// The kit assembly guide's program.
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+    appMain(argc, argv);
+    return 0;
+}

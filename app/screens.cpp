@@ -1,0 +1,279 @@
+// Splash, main screen, menu and the top buttons.
+#include "app/screens.h"
+
+#include <cstring>
+
+#include "app/build.h"
+#include "app/frame.h"
+#include "app/savestate.h"
+#include "app/sound.h"
+#include "app/state.h"
+#include "platform/platform.h"
+#include "toolkit/panel.h"
+#include "toolkit/view.h"
+#include "toolkit/widgetdraw.h"
+#include "toolkit/window.h"
+
+const char* const uiWebAddresses[2] = {"https://www.example.com/tessimo/",
+                                       "https://www.example.org/quorbel/"};
+
+namespace {
+
+void setVisible(VantuWidget* const* widgets, int count, int visible) {
+    for (int i = 0; i < count; i++) vantuSetWidgetVisible(widgets[i], visible);
+}
+
+// Row and column positions: each next one a step of B + s x 10 from the previous, truncated.
+int nextPos(int previous, const UiLayout& l, int direction) {
+    return (int)((float)previous + (float)direction * ((float)l.B + l.m));
+}
+
+}  // namespace
+
+void uiShowSplash() {
+    AppState* s = appState();
+    vantuGetWindowSize(&s->width, &s->height);
+    if (s->deviceMode) return;
+    vantuDeletePanel("splash");
+    VantuPanel* panel = vantuNewPanel("splash", 0, 0, 0, s->width, s->height);
+    vantuSetPanelMargin(panel, 0);
+    s->splash = panel;
+    vantuNewImage(panel, "white", 0, 0, 0, s->width, s->height, pathUi("solid_white.tga"));
+    float w, h;
+    if (s->width >= s->height) {
+        w = (float)s->height * 1.3333f;
+        h = (float)s->height;
+    } else {
+        w = (float)s->width;
+        h = (float)s->width * 0.75f;
+    }
+    int x = (int)((float)(s->width / 2) - w / 2.0f);
+    int y = (int)((float)(s->height / 2) - h / 2.0f);
+    vantuNewButton(panel, "welcome", x, y, 0, (int)w, (int)h, pathKitImage("splash"), nullptr,
+                   uiLeaveSplash);
+}
+
+void uiAddStartButton() {
+    AppState* s = appState();
+    if (!s->splash || s->splash == appSplashPending()) return;
+    UiLayout l = uiLayout(s);
+    vantuNewButton(s->splash, "start", (int)l.m, l.rowY, 0, l.B, l.B, pathUi("buildmode.tga"), nullptr,
+                   uiLeaveSplash);
+}
+
+void uiLeaveSplash(const char* name) {
+    (void)name;
+    AppState* s = appState();
+    vantuDeletePanel("splash");
+    s->splash = nullptr;
+    uiBuildMain();
+    buildGoToRoot();
+}
+
+void uiBuildMain() {
+    AppState* s = appState();
+    if (s->splash) return;
+    vantuGetWindowSize(&s->width, &s->height);
+    UiLayout l = uiLayout(s);
+    if (s->screenPanel) {
+        vantuDeletePanel("screen");
+        vantuDeletePanel("topleft");
+        vantuDeletePanel("topright");
+    }
+    int top = (int)((float)l.B + l.m);
+    s->screenPanel = vantuNewPanel("screen", 0, 0, 10, s->width, s->height);
+
+    VantuPanel* tl = vantuNewPanel("topleft", 0, 0, 0, s->width, top);
+    vantuSetPanelMargin(tl, (int)l.m);
+    s->topLeftPanel = tl;
+    int m = (int)l.m;
+    s->menuButton = vantuNewButton(tl, "menu", m, m, 0, l.B, l.B, pathUi("button_tsmo.tga"), nullptr,
+                                   uiSetMenu);
+    vantuSetWidgetAlpha(s->menuButton, uiAlphaActive);
+    vantuSetWidgetInvisibleColor(s->menuButton, 0.0f, 0.0f, 0.0f);
+
+    s->fullscreenButton = nullptr;
+    s->webButtons[0] = s->webButtons[1] = nullptr;
+    s->exitButton = nullptr;
+    if (!s->deviceMode) {
+        int y = nextPos(m, l, 1);
+        s->fullscreenButton = vantuNewToggleButton(tl, "fullscreen", m, y, 0, l.B, l.B,
+                                                   pathUi("on_fullscreen.tga"),
+                                                   pathUi("off_fullscreen.tga"), uiOnFullscreenButton,
+                                                   s->fullScreen);
+        vantuSetWidgetAlpha(s->fullscreenButton, uiAlphaActive);
+        static const char* const webImages[2] = {"button_tessimo.tga", "button_quorbel.tga"};
+        for (int i = 0; i < 2; i++) {
+            y = nextPos(y, l, 1);
+            s->webButtons[i] = vantuNewButton(tl, uiWebAddresses[i], m, y, 0, l.B, l.B,
+                                              pathUi(webImages[i]), nullptr, uiOnWebButton);
+            vantuSetWidgetAlpha(s->webButtons[i], uiAlphaActive);
+        }
+    }
+    static const char* const diffNames[4] = {"diff0", "diff1", "diff2", "diff3"};
+    static const char* const diffImages[4] = {"button_restart_d0.tga", "button_restart_d1.tga",
+                                              "button_restart_d2.tga", "button_restart_d3.tga"};
+    int x = (int)((float)l.B + 2.0f * l.m);
+    for (int i = 0; i < 4; i++) {
+        s->restartButtons[i] = vantuNewButton(tl, diffNames[i], x, m, 0, l.B, l.B, pathUi(diffImages[i]),
+                                              nullptr, buildOnRestartButton);
+        vantuSetWidgetAlpha(s->restartButtons[i], uiAlphaActive);
+        x = nextPos(x, l, 1);
+    }
+    if (!s->deviceMode) {
+        s->exitButton = vantuNewButton(tl, "cancel", x, m, 0, l.B, l.B, pathUi("button_exit.tga"),
+                                       nullptr, appQuit);
+        vantuSetWidgetAlpha(s->exitButton, uiAlphaActive);
+    }
+
+    vantuSetClearColor(s->clearColor[0], s->clearColor[1], s->clearColor[2]);
+
+    VantuPanel* tr = vantuNewPanel("topright", 0, 0, 5, s->width, top);
+    s->topRightPanel = tr;
+    struct StateButton {
+        const char* name;
+        const char* image;
+        VantuWidget** slot;
+    };
+    const StateButton row[6] = {
+        {"zoom", "button_zoom.tga", &s->zoomButton},
+        {"pan", "button_pan.tga", &s->panButton},
+        {"rotate", "button_rotate.tga", &s->rotateButton},
+        {"stickyblue", "button_move_blue.tga", &s->stickyButtons[2]},
+        {"stickygreen", "button_move_green.tga", &s->stickyButtons[1]},
+        {"stickyred", "button_move_red.tga", &s->stickyButtons[0]},
+    };
+    x = (int)((float)s->width - ((float)l.B + l.m));
+    for (const StateButton& b : row) {
+        VantuWidget* w = vantuNewRadioButton(tr, "touchmode", b.name, x, m, 0, l.B, l.B, pathUi(b.image),
+                                             nullptr, uiOnStateButton, strcmp(b.name, "rotate") == 0);
+        vantuSetWidgetAlpha(w, uiAlphaInactive);
+        vantuSetWidgetInvisibleColor(w, 0.0f, 0.0f, 0.0f);
+        *b.slot = w;
+        x = nextPos(x, l, -1);
+    }
+
+    static const char* const handleNames[3] = {"red", "green", "blue"};
+    static const char* const handleImages[3] = {"button_move_red.tga", "button_move_green.tga",
+                                                "button_move_blue.tga"};
+    for (int i = 0; i < 6; i++) {
+        VantuWidget* w = vantuNewButton(s->screenPanel, handleNames[i / 2], 0, 0, 0, l.b, l.b,
+                                        pathUi(handleImages[i / 2]), nullptr, uiOnStateButton);
+        vantuSetWidgetAlpha(w, uiAlphaInactive);
+        vantuSetWidgetFiresOnPress(w, 1);
+        s->axisHandles[i] = w;
+    }
+    for (int i = 0; i < 6; i++) vantuSetWidgetInvisibleColor(s->axisHandles[i], 0.0f, 0.0f, 0.0f);
+    s->screenGlueTick = vantuNewButton(s->screenPanel, "glue", 0, 0, 0, l.b, l.b,
+                                       pathUi("button_tick.tga"), nullptr, buildGlue);
+
+    setVisible(s->axisHandles, 6, 0);
+    setVisible(s->stickyButtons, 3, 0);
+    vantuSetWidgetVisible(s->screenGlueTick, 0);
+    uiSetMenu(nullptr);
+}
+
+void uiSetMenu(const char* name) {
+    AppState* s = appState();
+    if (s->bucketPanel) vantuSetPanelVisible(s->bucketPanel, 0);
+    if (name && strcmp(name, "open") == 0) {
+        s->menuOpen = 1;
+    } else if (name && strcmp(name, "close") == 0) {
+        s->menuOpen = 0;
+    } else if (name) {
+        soundPlayEvent(SoundSelect);
+        s->menuOpen = !s->menuOpen;
+    }
+    VantuWidget* viewButtons[3] = {s->rotateButton, s->panButton, s->zoomButton};
+    VantuWidget* topColumn[3] = {s->fullscreenButton, s->webButtons[0], s->webButtons[1]};
+    VantuWidget* topRow[5] = {s->restartButtons[0], s->restartButtons[1], s->restartButtons[2],
+                              s->restartButtons[3], s->exitButton};
+    if (s->menuOpen) {
+        setVisible(viewButtons, 3, 0);
+        setVisible(topRow, 5, 1);
+        setVisible(s->stickyButtons, 3, 0);
+        vantuSetWidgetVisible(s->barGlueTick, 0);
+        if (!s->deviceMode) {
+            setVisible(topColumn, 3, 1);
+            for (VantuWidget* w : topColumn) vantuScatterWidget(w);
+        }
+        for (VantuWidget* w : topRow) vantuScatterWidget(w);
+    } else {
+        setVisible(viewButtons, 3, 1);
+        setVisible(topRow, 5, 0);
+        if (s->placing) setVisible(s->stickyButtons, 3, 1);
+        if (!s->deviceMode) setVisible(topColumn, 3, 0);
+    }
+    if (name && strcmp(name, "close") != 0) uiOnModeButton("close");
+    vantuLayoutPanels();
+}
+
+void uiOnModeButton(const char* name) {
+    AppState* s = appState();
+    if (!name) return;
+    if (s->splash) uiLeaveSplash(nullptr);
+    if (s->bucketPanel) vantuSetPanelVisible(s->bucketPanel, 0);
+    int pressed = 0;
+    if (strcmp(name, "build") == 0) pressed = ModeBuild;
+    else if (strcmp(name, "paint") == 0) pressed = ModePaint;
+    else if (strcmp(name, "play") == 0) pressed = ModePlay;
+    if (strcmp(name, "close") == 0) {
+        for (int i = 0; i < 3; i++)
+            if (i != s->mode - 1) vantuSetWidgetVisible(s->modeButtons[i], 0);
+        s->modeListOpen = 0;
+        return;
+    }
+    if (!pressed) return;
+    soundPlayEvent(SoundSelect);
+    if (pressed != s->mode) {
+        s->mode = pressed;
+        buildGoToRoot();
+        s->modeListOpen = 0;
+    } else if (!s->modeListOpen) {
+        static const float distance[3] = {1.0f, 3.0f, 6.0f};
+        for (int i = 0; i < 3; i++) vantuSetWidgetVisible(s->modeButtons[i], 1);
+        s->modeListOpen = 1;
+        for (int i = 0; i < 3; i++)
+            if (i != pressed - 1)
+                vantuSetWidgetOffset(s->modeButtons[i], distance[i] * (float)s->width, 0.0f, 0.5f);
+    } else {
+        for (int i = 0; i < 3; i++)
+            if (i != pressed - 1) vantuSetWidgetVisible(s->modeButtons[i], 0);
+        s->modeListOpen = 0;
+    }
+    uiSetMenu("close");
+    frameUpdate();
+}
+
+void uiOnFullscreenButton(const char* name) {
+    (void)name;
+    AppState* s = appState();
+    soundPlayEvent(SoundSelect);
+    s->fullScreen = !s->fullScreen;
+    vantuSetFullScreen(s->fullScreen);
+    uiSetMenu("close");
+    uiOnModeButton("close");
+}
+
+void uiLeaveFullscreen() {
+    AppState* s = appState();
+    if (s->fullScreen) {
+        s->fullScreen = 0;
+        vantuSetFullScreen(0);
+    }
+    uiSetMenu("close");
+    uiOnModeButton("close");
+}
+
+void uiOnWebButton(const char* name) {
+    uiLeaveFullscreen();
+    // Only the two addresses of the web-page buttons are opened; the platform refuses anything that
+    // is not an http or https address, and a failure is ignored.
+    for (const char* address : uiWebAddresses)
+        if (name && strcmp(name, address) == 0) platformOpenUrl(address);
+}
+
+void uiOnLockedOption(const char* name) {
+    (void)name;
+    uiSetMenu("toggle");
+}

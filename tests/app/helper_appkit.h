@@ -1,0 +1,25 @@
+// Fixture kits for the application tests: a kit folder of our own in a temporary folder (database,
+// actions, box models, images), the application state pointed at it, and resets between cases.
+#pragma once
+
+#include <string>
+
+// A part line of database.tcl: "{ {name} id" + twelve unread words + the child count "}".
+std::string appTestPartLine(const std::string& name, const std::string& id, int childCount);
+// An axis-aligned box from (x0, y0, z0) to (x1, y1, z1) as one layer of a .mod (front faces wound
+// clockwise seen from outside), with the layer's colour; alpha below 1 adds a transparency line.
+std::string appTestBoxModel(const std::string& layer, float x0, float y0, float z0, float x1, float y1,
+                            float z1, float r, float g, float b, float alpha = 1.0f);
+// The move handle: three arms of half length `arm` along x, y, z.
+std::string appTestAxisModel(float arm);
+// Bytes of a width x height 24-bit TGA of one colour (0xRRGGBB).
+std::string appTestTGA(int width, int height, unsigned rgb);
+
+// Creates a fresh temporary folder with drummock/ (and drummock/vantu/) and writes database.tcl
+// (and actions.tcl when not empty) into it. Returns the folder (the kit and asset root).
+std::string appTestMakeKit(const std::string& database, const std::string& actions = "");
+// Writes a file below the kit folder (root/drummock/relative); true on success.
+bool appTestWriteKitFile(const std::string& root, const std::string& relative, const std::string& bytes);
+// Clears the application state and the modules' reader and loader state, frees the tree and the
+// actions, and points the asset and kit roots at root (which must outlive the test).
+void appTestReset(const std::string& root);
