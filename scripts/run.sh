@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the program on the sample kit.
+# Sets up, builds (the build also generates the sample kit into build/kit) and starts the program
+# from the folder that holds drummock/, ui/, ui64/ and audio/. Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
-echo "The kit application is not built yet: the program and its sample kit come with it." >&2
-exit 1
+cmake --build build -j "$(nproc)" --target tessimo kit
+cd build/kit
+exec ../app/tessimo "$@"
