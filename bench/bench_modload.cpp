@@ -1,6 +1,11 @@
 // Loading speed of .mod files: a generated grid part of 50,000 and of 200,000 points, two textured
-// layers of triangles with per-point colours, normals and uvs, loaded with modelLoad; the same mesh
-// written as a Wavefront OBJ and parsed with tinyobjloader for comparison.
+// layers of triangles with per-point colours, normals and uvs, loaded with modelLoad. Compared
+// with two things measured in the same run:
+// - the one-core parse limit: the same file read whole, its lines found with memchr and every
+//   number in it parsed by a small hand-written scanner and summed, nothing stored;
+// - the same mesh as a Wavefront OBJ carrying the same information per vertex (one index per
+//   corner, as the .mod has: normals and uvs belong to the point, colours as the same 8-bit
+//   numbers), parsed with tinyobjloader.
 // Usage: bench_modload [folder]   (the files are written there; default /tmp/vantu_bench_modload)
 #include "model/load.h"
 #include "model/model.h"
@@ -14,6 +19,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,12 +134,15 @@ bool writeMod(const std::string& path, const Grid& g) {
   return writeText(path, t);
 }
 
+// The OBJ with what the .mod holds per point: position and colour (the .mod's 8-bit numbers; the
+// .mod's alpha, always 255, is left out), normal and uv; faces give one index a corner, which
+// names the point's position, normal and uv alike.
 bool writeObj(const std::string& folder, const std::string& name, const Grid& g) {
   std::string mtl =
       "newmtl skin1\nKd 1 1 1\nmap_Kd skin1.tga\n\nnewmtl skin2\nKd 1 1 1\nmap_Kd skin2.tga\n";
   if (!writeText(folder + "/" + name + ".mtl", mtl)) return false;
   std::string t;
-  t.reserve((size_t)g.columns * g.rows * 160);
+  t.reserve((size_t)g.columns * g.rows * 120);
   t += "# generated grid part\nmtllib " + name + ".mtl\n";
   for (int r = 0; r < g.rows; r++)
     for (int c = 0; c < g.columns; c++) {
@@ -141,8 +150,7 @@ bool writeObj(const std::string& folder, const std::string& name, const Grid& g)
       int rgb[3];
       gridPoint(g, c, r, p);
       gridColour(c, r, rgb);
-      appendf(&t, "v %.5f %.5f %.5f %.5f %.5f %.5f\n", p[0], p[1], p[2], rgb[0] / 255.0f,
-              rgb[1] / 255.0f, rgb[2] / 255.0f);
+      appendf(&t, "v %.5f %.5f %.5f %d %d %d\n", p[0], p[1], p[2], rgb[0], rgb[1], rgb[2]);
     }
   for (int r = 0; r < g.rows; r++)
     for (int c = 0; c < g.columns; c++) {
@@ -161,8 +169,7 @@ bool writeObj(const std::string& folder, const std::string& name, const Grid& g)
       for (int c = 0; c + 1 < g.columns; c++) {
         int a = gridId(g, c, r), b = gridId(g, c + 1, r);
         int d = gridId(g, c, r + 1), e = gridId(g, c + 1, r + 1);
-        appendf(&t, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, d, d, d, b, b, b);
-        appendf(&t, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", b, b, b, d, d, d, e, e, e);
+        appendf(&t, "f %d %d %d\nf %d %d %d\n", a, d, b, b, d, e);
       }
     }
   }
@@ -220,6 +227,87 @@ double megabytes(const std::string& path) {
   return ec ? 0.0 : (double)size / 1e6;
 }
 
+// The whole file in memory; false when it cannot be read.
+bool readWhole(const std::string& path, std::vector<char>* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  out->resize(ec ? 0 : (size_t)size);
+  bool ok = !ec && std::fread(out->data(), 1, out->size(), f) == out->size();
+  std::fclose(f);
+  return ok;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number at p (sign, digits, fraction, exponent) into *value; the end of the number.
+const char* scanNumber(const char* p, const char* end, double* value) {
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  double v = 0.0;
+  while (p < end && isDigit(*p)) v = v * 10.0 + (*p++ - '0');
+  if (p < end && *p == '.') {
+    p++;
+    double scale = 0.1;
+    while (p < end && isDigit(*p)) {
+      v += (*p++ - '0') * scale;
+      scale *= 0.1;
+    }
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool minus = false;
+    if (q < end && (*q == '-' || *q == '+')) minus = *q++ == '-';
+    if (q < end && isDigit(*q)) {
+      int e = 0;
+      while (q < end && isDigit(*q)) e = e * 10 + (*q++ - '0');
+      double f = 1.0;
+      while (e-- > 0) f *= 10.0;
+      v = minus ? v / f : v * f;
+      p = q;
+    }
+  }
+  *value = negative ? -v : v;
+  return p;
+}
+
+// One timed pass of the one-core limit over the file: read it whole, find each line with memchr,
+// parse every number on it and sum them (words that are not numbers are stepped over). -1 when
+// the file cannot be read.
+double timeLimitOnce(const std::string& path, double* sumOut, long long* numbersOut) {
+  std::vector<char> bytes;
+  double start = seconds();
+  if (!readWhole(path, &bytes)) return -1.0;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  double sum = 0.0;
+  long long numbers = 0;
+  while (p < end) {
+    const char* eol = (const char*)std::memchr(p, '\n', (size_t)(end - p));
+    if (!eol) eol = end;
+    while (p < eol) {
+      char c = *p;
+      if (c == ' ' || c == '\t' || c == '\r') {
+        p++;
+      } else if (isDigit(c) || c == '-' || c == '+' || c == '.') {
+        double v;
+        p = scanNumber(p, eol, &v);
+        sum += v;
+        numbers++;
+        while (p < eol && *p != ' ' && *p != '\t' && *p != '\r') p++;
+      } else {
+        while (p < eol && *p != ' ' && *p != '\t' && *p != '\r') p++;
+      }
+    }
+    p = eol + 1;
+  }
+  double took = seconds() - start;
+  *sumOut = sum;
+  *numbersOut = numbers;
+  return took;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,9 +323,11 @@ int main(int argc, char** argv) {
     Grid grid;
     std::string mod, obj;
     long long modCounts[2], objCounts[2];  // points, triangles
-    std::vector<double> modTimes, objTimes;
-  } cases[] = {{"part50k", {250, 200}, "", "", {0, 0}, {0, 0}, {}, {}},
-               {"part200k", {500, 400}, "", "", {0, 0}, {0, 0}, {}, {}}};
+    std::vector<double> modTimes, objTimes, limitTimes;
+    double limitSum;
+    long long limitNumbers;
+  } cases[] = {{"part50k", {250, 200}, "", "", {0, 0}, {0, 0}, {}, {}, {}, 0.0, 0},
+               {"part200k", {500, 400}, "", "", {0, 0}, {0, 0}, {}, {}, {}, 0.0, 0}};
   for (Case& c : cases) {
     c.mod = folder + "/" + c.name + ".mod";
     c.obj = folder + "/" + c.name + ".obj";
@@ -247,31 +337,40 @@ int main(int argc, char** argv) {
     }
   }
   // One untimed round first, so that every timed load finds the files in the page cache; then
-  // rounds of all four loads in turn, so that every figure sees the same machine load.
+  // rounds of all six runs in turn, so that every figure sees the same machine load.
   for (int round = 0; round <= kRuns; round++)
     for (Case& c : cases) {
       double m = timeModOnce(c.mod, &c.modCounts[0], &c.modCounts[1]);
       double o = timeObjOnce(c.obj, &c.objCounts[0], &c.objCounts[1]);
-      if (m < 0 || o < 0) return 1;
+      double l = timeLimitOnce(c.mod, &c.limitSum, &c.limitNumbers);
+      if (m < 0 || o < 0 || l < 0) return 1;
       if (round == 0) continue;
       c.modTimes.push_back(m);
       c.objTimes.push_back(o);
+      c.limitTimes.push_back(l);
     }
 
   std::printf("%-10s %-6s %10s %10s %10s %8s %10s\n", "file", "loader", "MB", "median s", "MB/s", "points",
               "triangles");
-  double modSeconds[2], objSeconds[2];
+  double modSeconds[2], objSeconds[2], limitSeconds[2];
   for (int i = 0; i < 2; i++) {
     const Case& c = cases[i];
     modSeconds[i] = median(c.modTimes);
     objSeconds[i] = median(c.objTimes);
+    limitSeconds[i] = median(c.limitTimes);
     double modMB = megabytes(c.mod), objMB = megabytes(c.obj);
     std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "mod", modMB, modSeconds[i],
                 modMB / modSeconds[i], c.modCounts[0], c.modCounts[1]);
     std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8lld %10lld\n", c.name, "obj", objMB, objSeconds[i],
                 objMB / objSeconds[i], c.objCounts[0], c.objCounts[1]);
+    std::printf("%-10s %-6s %10.2f %10.4f %10.1f %8s %10s  (%lld numbers, sum %.6g)\n", c.name,
+                "limit", modMB, limitSeconds[i], modMB / limitSeconds[i], "-", "-",
+                c.limitNumbers, c.limitSum);
   }
+  std::printf("files of part200k: mod %.2f MB, obj %.2f MB (the same information per vertex)\n",
+              megabytes(cases[1].mod), megabytes(cases[1].obj));
   std::printf("scaling: T(200k)/T(50k) = %.2f\n", modSeconds[1] / modSeconds[0]);
   std::printf("vs tinyobjloader: %.2f\n", modSeconds[1] / objSeconds[1]);
+  std::printf("vs parse limit: %.2f\n", modSeconds[1] / limitSeconds[1]);
   return 0;
 }

@@ -4,6 +4,10 @@
 // frame pause off and prints the median frame milliseconds; then draws the same triangles, with
 // the same vertex data and one texture, as one glDrawArrays call per frame. Run under a display
 // (Xvfb).
+// The window figure is set by the rasteriser; so that a change in the scene's own drawing code
+// shows, the scene's CPU time per steady frame is also measured with its GL table pointing at a
+// recording stand-in (nothing rasterised): for one model of about 100,000 triangles and for 100
+// models of about 1,000 triangles each, the same triangles in all.
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/recordgl.h"
 #include "model/model.h"
 #include "scene/render.h"
 #include "scene/scene.h"
@@ -75,6 +80,31 @@ void camera() {
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -30.0f);
     glRotatef(-30.0f, 1.0f, 0.0f, 0.0f);
+}
+
+// `tiles` grids of 16 x 32 quads (1,024 triangles each) side by side in one textured layer.
+std::string tiledModel(int tiles) {
+    const int columns = 16, rows = 32;
+    std::string points = "points\n", polys = "triangles\n";
+    char line[128];
+    int id = 1;
+    for (int t = 0; t < tiles; t++) {
+        int base = id;
+        float x0 = (float)(t % 10) * 1.1f - 5.5f, y0 = (float)(t / 10) * 1.1f - 5.5f;
+        for (int j = 0; j <= rows; j++)
+            for (int i = 0; i <= columns; i++) {
+                snprintf(line, sizeof line, "%d %g %g 0\n", id++, x0 + i / (float)columns,
+                         y0 + j / (float)rows);
+                points += line;
+            }
+        for (int j = 0; j < rows; j++)
+            for (int i = 0; i < columns; i++) {
+                int tl = base + (j + 1) * (columns + 1) + i, bl = base + j * (columns + 1) + i;
+                snprintf(line, sizeof line, "1 %d %d %d %d\n", tl, tl + 1, bl, bl + 1);
+                polys += line;
+            }
+    }
+    return points + "layer skin 0.9 0.9 0.9 double\n" + polys + "image 1 tex0.tga smooth x y\n";
 }
 
 double median(std::vector<double> v) {
@@ -192,6 +222,39 @@ int main() {
     printf("one glDrawArrays median frame: %.3f ms\n", one);
     printf("vs one draw call: %.2f\n", one > 0 ? ours / one : 0.0);
     sceneReset(&scene, 1);
+
+    // The scene's own CPU time per steady frame, drawn into the recorder.
+    writeFile((dir / "tiles100.mod").string(), tiledModel(100));
+    writeFile((dir / "tile.mod").string(), tiledModel(1));
+    recordGLInstall();
+    double cpuMs[2];
+    int cpuTriangles[2];
+    for (int k = 0; k < 2; k++) {
+        sceneReset(&scene, 1);
+        int models = k == 0 ? 1 : 100;
+        std::string path = (dir / (k == 0 ? "tiles100.mod" : "tile.mod")).string();
+        for (int m = 0; m < models; m++) {
+            if (sceneLoadModel(&scene, path.c_str(), 0, nullptr) == 0) {
+                fprintf(stderr, "bench_render: %s did not load\n", path.c_str());
+                return 1;
+            }
+        }
+        sceneRender(&scene);  // the capture frame
+        cpuTriangles[k] = scene.trianglesDrawn;
+        std::vector<double> ms;
+        for (int f = 0; f < kFrames; f++) {
+            recordGLClear();
+            auto start = std::chrono::steady_clock::now();
+            sceneRender(&scene);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        cpuMs[k] = median(ms);
+    }
+    sceneReset(&scene, 1);  // its texture names are the recorder's
+    sceneGLRestore();
+    printf("recorded frames: %d triangles (1 model), %d triangles (100 models)\n", cpuTriangles[0],
+           cpuTriangles[1]);
+    printf("scene cpu per frame: %.3f ms (1 model), %.3f ms (100 models)\n", cpuMs[0], cpuMs[1]);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return 0;

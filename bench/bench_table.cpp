@@ -1,12 +1,15 @@
 // Keyed table benchmark: adds, finds and removes N keys and prints operations per second.
 // A literal table scans every slot per lookup (N^2/2 comparisons to fill it); with the index the
 // time per operation stays flat, so ten times the keys should take about ten times as long.
+// Scattered keys are also run through std::unordered_map doing the same operations, as the
+// yardstick of a general-purpose hash table.
 #include "toolkit/table.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -66,12 +69,36 @@ Timing runOnce(int32_t kind, const std::vector<VantuKey>& keys) {
     return t;
 }
 
+// The same pass through std::unordered_map: add (and write) every key, find every key, erase
+// every key.
+Timing runMapOnce(const std::vector<VantuKey>& keys) {
+    std::unordered_map<int32_t, Point> map;
+    Timing t;
+    auto start = std::chrono::steady_clock::now();
+    for (VantuKey key : keys) map[(int32_t)key].x = 1.0f;
+    t.add = secondsSince(start);
+    if (map.size() != keys.size()) { fprintf(stderr, "keys collided\n"); exit(1); }
+    start = std::chrono::steady_clock::now();
+    size_t found = 0;
+    for (VantuKey key : keys) found += map.find((int32_t)key) != map.end();
+    t.find = secondsSince(start);
+    if (found != keys.size()) { fprintf(stderr, "find failed\n"); exit(1); }
+    start = std::chrono::steady_clock::now();
+    size_t removed = 0;
+    for (VantuKey key : keys) removed += map.erase((int32_t)key);
+    t.remove = secondsSince(start);
+    if (removed != keys.size() || !map.empty()) { fprintf(stderr, "remove failed\n"); exit(1); }
+    return t;
+}
+
 // Best of a few passes, so one slow pass (another process, a page fault storm) does not decide.
+// kind -1 runs std::unordered_map instead of a table.
 Timing run(const char* label, int32_t kind, const std::vector<VantuKey>& keys) {
     const int passes = 3;
-    Timing best = runOnce(kind, keys);
+    auto once = [&]() { return kind < 0 ? runMapOnce(keys) : runOnce(kind, keys); };
+    Timing best = once();
     for (int i = 1; i < passes; i++) {
-        Timing t = runOnce(kind, keys);
+        Timing t = once();
         if (t.total() < best.total()) best = t;
     }
     double n = (double)keys.size();
@@ -87,6 +114,8 @@ int main() {
     Timing t1m = run("value", VantuKeyValue, sequentialKeys(1000000));
     Timing s100k = run("value scattered", VantuKeyValue, scatteredKeys(100000));
     Timing s1m = run("value scattered", VantuKeyValue, scatteredKeys(1000000));
+    Timing m100k = run("unordered_map", -1, scatteredKeys(100000));
+    Timing m1m = run("unordered_map", -1, scatteredKeys(1000000));
 
     std::vector<std::string> texts;
     texts.reserve(100000);
@@ -102,5 +131,7 @@ int main() {
     printf("scattered keys: T(1M)/T(100k) = %.2f (memory-bound once the table outgrows the caches)\n",
            s1m.total() / s100k.total());
     printf("scaling: T(1M)/T(100k) = %.2f\n", t1m.total() / t100k.total());
+    printf("scattered vs unordered_map, 100k keys: %.2f\n", s100k.total() / m100k.total());
+    printf("scattered vs unordered_map: %.2f\n", s1m.total() / m1m.total());
     return 0;
 }

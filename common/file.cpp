@@ -31,17 +31,35 @@ static FileSlot* openSlot(int handle) {
     return slot && slot->inUse ? slot : nullptr;
 }
 
-// Puts an open stream into the lowest free slot. The handle, or -1 when the table is full.
-static int takeSlot(FILE* file) {
+// Puts an open stream into the lowest free slot; with boundReads its reads stop at the size a
+// regular file has now. The handle, or -1 when the table is full.
+static int takeSlot(FILE* file, bool boundReads) {
     for (int i = 0; i < FILE_TABLE_SIZE; ++i) {
-        if (!fileTable.slots[i].inUse) {
-            fileTable.slots[i].inUse = 1;
-            fileTable.slots[i].file = file;
+        FileSlot& slot = fileTable.slots[i];
+        if (!slot.inUse) {
+            slot.inUse = 1;
+            slot.file = file;
+            slot.openSize = platformStreamSize(file);
+            slot.remaining = boundReads ? slot.openSize : -1;
+            slot.limitMet = 0;
             fileTable.openCount++;
             return i;
         }
     }
     return -1;
+}
+
+// Bytes a read of `wanted` bytes may take from the slot: all of them when reads are not bounded.
+static size_t allowedBytes(const FileSlot* slot, size_t wanted) {
+    if (slot->remaining < 0 || static_cast<unsigned long long>(slot->remaining) >= wanted) return wanted;
+    return static_cast<size_t>(slot->remaining);
+}
+
+// Counts bytes a read took against the slot's bound.
+static void takeBytes(FileSlot* slot, size_t bytes) {
+    if (slot->remaining < 0) return;
+    slot->remaining = static_cast<unsigned long long>(slot->remaining) > bytes
+                          ? slot->remaining - static_cast<long long>(bytes) : 0;
 }
 
 // Closes the handle's stream and frees its slot; false when the handle is bad or the close failed.
@@ -64,7 +82,7 @@ static bool tableFull() {
 
 int fileTableInit() {
     if (!fileTable.initialised) {
-        for (FileSlot& slot : fileTable.slots) slot = FileSlot{0, nullptr};
+        for (FileSlot& slot : fileTable.slots) slot = FileSlot{0, nullptr, -1, -1, 0};
         fileTable.openCount = 0;
         fileTable.initialised = 1;
     }
@@ -83,13 +101,21 @@ int fileOpen(const char* path, const char* mode) {
     if (!convertPath(path, converted)) return -1;
     FILE* file = platformOpen(converted, mode);
     if (!file) return -1;
-    return takeSlot(file);
+    bool readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
+    return takeSlot(file, readOnly);
 }
 
 size_t fileRead(int handle, void* buffer, size_t size, size_t count) {
     FileSlot* slot = openSlot(handle);
     if (!slot || !buffer) return 0;
-    return std::fread(buffer, size, count, slot->file);
+    if (slot->remaining < 0) return std::fread(buffer, size, count, slot->file);
+    if (size == 0 || count == 0) return 0;
+    size_t wanted = count > SIZE_MAX / size ? SIZE_MAX : size * count;
+    size_t allowed = allowedBytes(slot, wanted);
+    size_t read = std::fread(buffer, 1, allowed, slot->file);
+    takeBytes(slot, read);
+    if (allowed < wanted) slot->limitMet = 1;
+    return read / size;
 }
 
 size_t fileWrite(int handle, const void* buffer, size_t size, size_t count) {
@@ -100,7 +126,13 @@ size_t fileWrite(int handle, const void* buffer, size_t size, size_t count) {
 
 int fileAtEnd(int handle) {
     FileSlot* slot = openSlot(handle);
-    return slot ? std::feof(slot->file) : 0;
+    if (!slot) return 0;
+    return slot->limitMet ? 1 : std::feof(slot->file);
+}
+
+long long fileOpenSize(int handle) {
+    FileSlot* slot = openSlot(handle);
+    return slot ? slot->openSize : -1;
 }
 
 int fileClose(int handle) {
@@ -110,15 +142,17 @@ int fileClose(int handle) {
 }
 
 // After a piece that filled its buffer without a LF: true when the line goes on past the piece,
-// false when only its line end (LF, CR LF or the end of the file) follows. The stream's position
-// is kept.
-static bool lineGoesOn(FILE* file) {
+// false when only its line end (LF, CR LF or the end of the file, or of the bytes the slot may
+// still read) follows. The stream's position is kept.
+static bool lineGoesOn(const FileSlot* slot) {
+    FILE* file = slot->file;
+    if (slot->remaining == 0) return false;
     long position = std::ftell(file);
     int next = std::getc(file);
     if (next == EOF) return false;
     bool goesOn = next != '\n';
     if (next == '\r' && position >= 0) {
-        int after = std::getc(file);
+        int after = slot->remaining == 1 ? EOF : std::getc(file);
         goesOn = !(after == EOF || after == '\n');
     }
     if (position >= 0)
@@ -134,15 +168,32 @@ char* fileReadLinePiece(char* buffer, int n, int handle, int* complete) {
     // fgets writes its terminator into the last byte only when it filled the buffer, so that
     // byte, set first, tells a full piece (whose last character is then the LF, if any) from one
     // that ended at a LF or at the end of the file, also for lines that hold NUL bytes.
-    buffer[n - 1] = 1;
-    if (!std::fgets(buffer, n, slot->file)) {
+    // A bounded slot reads at most the bytes it has left: a piece that stops there ends its line.
+    size_t wanted = static_cast<size_t>(n) - 1;
+    size_t allowed = allowedBytes(slot, wanted);
+    if (allowed == 0 && wanted > 0) {
+        slot->limitMet = 1;
         buffer[0] = '\0';
         return nullptr;
     }
+    int size = static_cast<int>(allowed) + 1;
+    buffer[size - 1] = 1;
+    if (!std::fgets(buffer, size, slot->file)) {
+        buffer[0] = '\0';
+        return nullptr;
+    }
+    bool full = buffer[size - 1] == '\0';
+    if (slot->remaining >= 0) {
+        // Bytes taken: the whole piece when full, else up to its LF, or the rest at the end of file.
+        const void* lf = full ? nullptr : std::memchr(buffer, '\n', allowed);
+        if (full) takeBytes(slot, allowed);
+        else if (std::feof(slot->file) || !lf) slot->remaining = 0;
+        else takeBytes(slot, static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1);
+    }
     if (complete) {
-        bool full = buffer[n - 1] == '\0';
-        bool endsInLF = full && n >= 2 && buffer[n - 2] == '\n';
-        *complete = !full || endsInLF || !lineGoesOn(slot->file) ? 1 : 0;
+        bool endsInLF = full && size >= 2 && buffer[size - 2] == '\n';
+        bool cut = full && allowed < wanted;  // stopped at the bound: nothing follows
+        *complete = !full || endsInLF || cut || !lineGoesOn(slot) ? 1 : 0;
     }
     size_t length = std::strlen(buffer);
     while (length > 0 && static_cast<unsigned char>(buffer[length - 1]) < 32) buffer[--length] = '\0';
@@ -181,7 +232,7 @@ int fileWriteAll(const char* path, const void* buffer, size_t size) {
 
     FILE* file = platformCreateTemp(target, temp, sizeof temp);
     if (!file) return 0;
-    int handle = takeSlot(file);
+    int handle = takeSlot(file, false);
     bool ok = size == 0 || fileWrite(handle, buffer, size, 1) == 1;
     ok = platformSyncFile(file) && ok;
     ok = closeChecked(handle) && ok;
@@ -209,6 +260,11 @@ unsigned char* fileReadAll(const char* path, int* size) {
     size_t bytes = static_cast<size_t>(*size);
     int handle = fileOpen(converted, "rb");
     if (handle < 0) return nullptr;
+    // What was opened must still be a regular file (the name may have changed meanwhile).
+    if (fileOpenSize(handle) < 0) {
+        fileClose(handle);
+        return nullptr;
+    }
     // One byte more than needed, so an empty file still gets a valid buffer.
     unsigned char* data = static_cast<unsigned char*>(std::malloc(bytes + 1));
     size_t read = data ? fileRead(handle, data, 1, bytes) : 0;

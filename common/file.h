@@ -10,9 +10,14 @@
 // ---- Records -----------------------------------------------------------------
 
 // One entry of the table: inUse 1 while a file is open in it; the stream is owned until fileClose.
+// A regular file opened for reading only is read no further than the size it had when opened, so
+// a file that grows while it is read (or a size-less special file) cannot keep a reader going.
 struct FileSlot {
     int inUse;
     FILE* file;
+    long long openSize;   // size of the regular file when opened; -1 when it is not a regular file
+    long long remaining;  // bytes reads may still deliver; -1 when reads are not bounded
+    int limitMet;         // 1 once a read stopped at the size the file had when opened
 };
 
 // The process's table of open files.
@@ -30,15 +35,20 @@ int fileTableInit();
 // Slot record of handle 0 to 4; NULL for any other value.
 FileSlot* fileTableSlot(int handle);
 // Opens path (at most 1023 characters, '\' read as '/', letter case resolved) with the stream
-// mode given ("rb", "wb", "r", ...) in the lowest free slot. Handle 0 to 4; -1 when the path or
-// mode is NULL, the path is too long, five files are open or the open fails.
+// mode given ("rb", "wb", "r", ...) in the lowest free slot, without waiting (a FIFO or a device
+// never blocks the open or a read). Handle 0 to 4; -1 when the path or mode is NULL, the path is
+// too long, five files are open or the open fails.
 int fileOpen(const char* path, const char* mode);
 // Reads count elements of size bytes. Number of whole elements read; 0 for a bad handle.
 size_t fileRead(int handle, void* buffer, size_t size, size_t count);
 // Writes count elements of size bytes. Number of whole elements written; 0 for a bad handle.
 size_t fileWrite(int handle, const void* buffer, size_t size, size_t count);
-// Non-zero once a read on the handle met the end of the file; 0 otherwise and for a bad handle.
+// Non-zero once a read on the handle met the end of the file (or the size the file had when
+// opened); 0 otherwise and for a bad handle.
 int fileAtEnd(int handle);
+// Size the file had when the handle opened it, when it is a regular file; -1 for anything else
+// (a folder, FIFO, device or socket) and for a bad handle. Readers refuse the -1 ones.
+long long fileOpenSize(int handle);
 // Closes the handle's stream and frees its slot. 1; 0 for a bad handle.
 int fileClose(int handle);
 // Reads one line (at most n - 1 bytes, up to and including LF) into buffer and overwrites every

@@ -206,7 +206,8 @@ static LineResult nextLine(ScriptReader* reader) {
             if (fileHasError(reader->handle)) return LINE_FAILED;
             continue;
         }
-        reader->lineNumber++;
+        // The count stops at the largest int: a message then names that line.
+        if (reader->lineNumber < INT_MAX) reader->lineNumber++;
         reader->lineTruncated = reader->cutPending || !complete ? 1 : 0;
         reader->cutPending = complete ? 0 : 1;
         splitLine(reader);
@@ -223,6 +224,11 @@ int scriptRead(const char* path, const char* commentChars, int commentCount,
     activeReader = reader;
     if (!reader) return 0;
     reader->handle = fileOpen(path, "rb");
+    // Only a regular file is read: a FIFO, a device or a folder could wait or never end.
+    if (reader->handle >= 0 && fileOpenSize(reader->handle) < 0) {
+        fileClose(reader->handle);
+        reader->handle = -1;
+    }
     if (reader->handle < 0) {
         delete reader;
         activeReader = nullptr;

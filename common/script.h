@@ -34,7 +34,7 @@ struct ScriptReader {
     int handle;                       // file handle of the open file
     char path[SCRIPT_PATH_SIZE];      // the caller's path, unchanged
     char line[SCRIPT_LINE_SIZE];      // the current line
-    int lineNumber;                   // lines read so far: the number of the current line, from 1
+    int lineNumber;                   // lines read so far: the number of the current line, from 1; stops at INT_MAX
     int lineSize;                     // always SCRIPT_LINE_SIZE
     int tokenCount;                   // words of the current line, 0 to SCRIPT_MAX_TOKENS
     char tokenText[SCRIPT_MAX_TOKENS][SCRIPT_TOKEN_SIZE];
@@ -49,9 +49,11 @@ struct ScriptReader {
     int wordsDropped;                 // 1 when the current line had words past SCRIPT_MAX_TOKENS
 };
 
-// Reads the file at path, calling callback(userData) for each line with words. 1 when the file was
-// read to its end; 0 for a NULL path or callback, NULL comment characters with a count above 0, a
-// file that cannot be opened (or five files open), a failed allocation, a read error, or a stop.
+// Reads the file at path, calling callback(userData) for each line with words. Only a regular
+// file is read, and no further than the size it had when opened. 1 when the file was read to its
+// end; 0 for a NULL path or callback, NULL comment characters with a count above 0, a file that
+// cannot be opened (or five files open) or is not a regular file, a failed allocation, a read
+// error, or a stop.
 int scriptRead(const char* path, const char* commentChars, int commentCount,
                ScriptLineCallback callback, void* userData);
 // Number of words of the current line; 0 when no reader is active.
@@ -70,7 +72,7 @@ int scriptArgInt(int index);
 float scriptArgFloat(int index);
 // Text of word index, valid until the next line is read or the read ends; NULL when it doesn't exist.
 const char* scriptArg(int index);
-// Number of the current line (from 1); 0 when no reader is active.
+// Number of the current line (from 1; the largest int for every line past it); 0 when no reader is active.
 int scriptLineNumber();
 // 1 when the current line is a piece of a line longer than the limit; 0 otherwise or when no reader is active.
 int scriptLineTruncated();

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/each.h"
+#include "model/load.h"
 #include "model/query.h"
 #include "toolkit/strings.h"
 
@@ -19,6 +21,13 @@
 // Built at the first model-level colour that needs it, then kept up to date by every new
 // primitive, so marking costs only the uses of the point since the last mark.
 struct PointLayerIndex {
+    std::unordered_map<int32_t, std::vector<int32_t>> layersOfPoint;
+};
+
+// Index of point uses kept in Model::pointUses for point moves: point id -> slots of every layer
+// whose polygons or lines use it. Built at the first move of a point while some layer has
+// primitives, then kept up to date by every new primitive; dropped when a layer is deleted.
+struct PointUseIndex {
     std::unordered_map<int32_t, std::vector<int32_t>> layersOfPoint;
 };
 
@@ -103,6 +112,82 @@ static void indexLayer(PointLayerIndex* index, const ModelLayer* layer, int32_t 
     }
 }
 
+// Notes the uses of a new primitive in the move index, when the model has one.
+static void indexPrimitiveUses(Model* model, const ModelLayer* layer, int32_t count, const int32_t* ids) {
+    PointUseIndex* index = (PointUseIndex*)model->pointUses;
+    if (!index) return;
+    int32_t slot = vantuTableIndexOf(&model->layers, (VantuKey)layer->name, 0);
+    if (slot < 0) return;
+    for (int32_t i = 0; i < count; i++) {
+        std::vector<int32_t>& slots = index->layersOfPoint[ids[i]];
+        if (slots.empty() || slots.back() != slot) slots.push_back(slot);
+    }
+}
+
+// The move index of the model, built over every layer when it has none; NULL when no layer has
+// primitives yet (nothing to index) or memory runs out.
+static PointUseIndex* pointUses(Model* model) {
+    if (model->pointUses) return (PointUseIndex*)model->pointUses;
+    bool any = false;
+    for (int32_t slot = 0; slot < model->layers.capacity && !any; slot++) {
+        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+        any = layer && (vantuTableCount(&layer->polygons) > 0 || vantuTableCount(&layer->lines) > 0);
+    }
+    if (!any) return nullptr;
+    PointUseIndex* index = new (std::nothrow) PointUseIndex;
+    if (!index) return nullptr;
+    model->pointUses = index;
+    for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
+        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+        if (!layer) continue;
+        modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
+            indexPrimitiveUses(model, layer, polygon->count, polygon->pointIds);
+        });
+        modelEach<ModelLine>(layer->lines, [&](ModelLine* line) {
+            indexPrimitiveUses(model, layer, line->count, line->pointIds);
+        });
+    }
+    return index;
+}
+
+static bool finite3(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+// A used point moved from `from` to `to`: each layer that uses it keeps the box over its points'
+// current positions in liveBox, which only a point on the box's boundary can shrink; such a move
+// (or one without an index to tell the layers) leaves the box to be computed again in full.
+static void notePointMove(Model* model, int32_t id, const float* from, const float* to) {
+    PointUseIndex* index = pointUses(model);
+    if (!index) {
+        for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
+            ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+            if (layer) layer->boundsState = 2;
+        }
+        return;
+    }
+    auto found = index->layersOfPoint.find(id);
+    if (found == index->layersOfPoint.end()) return;
+    for (int32_t slot : found->second) {
+        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+        if (!layer || layer->boundsState == 2) continue;
+        if (layer->boundsState == 0) {
+            memcpy(layer->liveBox, layer->box, sizeof layer->liveBox);
+            layer->boundsState = 1;
+        }
+        float* box = layer->liveBox;
+        bool boundary = !finite3(from) || !finite3(to);
+        for (int axis = 0; axis < 3 && !boundary; axis++)
+            boundary = from[axis] == box[axis] || from[axis] == box[axis + 3];
+        if (boundary) {
+            layer->boundsState = 2;
+            continue;
+        }
+        for (int axis = 0; axis < 3; axis++) {
+            if (to[axis] < box[axis]) box[axis] = to[axis];
+            if (to[axis] > box[axis + 3]) box[axis + 3] = to[axis];
+        }
+    }
+}
+
 // ---- Point-use index ---------------------------------------------------------
 
 void modelMarkPointLayers(Model* model, int32_t id) {
@@ -144,10 +229,15 @@ void modelFreePointLayers(Model* model) {
     if (!model) return;
     delete (PointLayerIndex*)model->pointLayers;
     model->pointLayers = nullptr;
+    delete (PointUseIndex*)model->pointUses;
+    model->pointUses = nullptr;
 }
 
 void modelForgetPointLayers(Model* model, int32_t layerSlot) {
     if (!model || layerSlot < 0) return;
+    // The move index is made again at the next move, without the deleted layer.
+    delete (PointUseIndex*)model->pointUses;
+    model->pointUses = nullptr;
     PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
     if (!index) return;
     for (auto& entry : index->layersOfPoint) {
@@ -197,9 +287,15 @@ int modelAddPoint(Model* model, int32_t id, float x, float y, float z) {
     if (!model || id < 1) return 0;
     ModelPoint* point = (ModelPoint*)vantuTableFind(&model->points, id);
     if (point) {
-        // Layers whose box was computed with the old position must recompute theirs.
-        if (point->x != x || point->y != y || point->z != z) model->pointMoves++;
+        // The layers that use the point learn of the move (their boxes may change).
+        if (point->x != x || point->y != y || point->z != z) {
+            model->pointMoves++;
+            const float from[3] = {point->x, point->y, point->z}, to[3] = {x, y, z};
+            notePointMove(model, id, from, to);
+            point = (ModelPoint*)vantuTableFind(&model->points, id);
+        }
     } else {
+        if (!modelLoadCharge(ModelLoadPoints, 1)) return 0;
         point = (ModelPoint*)vantuTableAdd(&model->points, id);
         if (!point) return 0;
     }
@@ -273,15 +369,19 @@ int modelSetNormal(Model* model, const char* layer, int32_t kind, int32_t id, fl
 // ---- Polygons and lines ------------------------------------------------------
 
 // Grows the layer's box by the points of a new primitive; recomputes it over all the layer's
-// primitives only where that could give another box: a point used before has moved since, or the
-// first polygon joins a layer of lines (the box's seed point changes).
+// primitives only where that could give another box: a point on its boundary has moved since, or
+// the first polygon joins a layer of lines (the box's seed point changes). Other moves since give
+// the box over the current positions that notePointMove kept.
 static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, const ModelPoint* const* points,
                               int wasEmpty, int firstPolygonAfterLines) {
-    if (!wasEmpty && (layer->boundsMoves != model->pointMoves || firstPolygonAfterLines)) {
+    if (!wasEmpty && (layer->boundsState == 2 || firstPolygonAfterLines)) {
         modelLayerBounds(model, layer->name);
         layer->boundsMoves = model->pointMoves;
+        layer->boundsState = 0;
         return;
     }
+    if (!wasEmpty && layer->boundsState == 1) memcpy(layer->box, layer->liveBox, sizeof layer->box);
+    layer->boundsState = 0;
     int32_t start = 0;
     if (wasEmpty) {
         layer->box[0] = layer->box[3] = points[0]->x;
@@ -322,6 +422,8 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
         if (!points[i]) return 0;
     }
     if (tag < 0 || tag > 4) return 0;
+    if (modelPrimitiveNextId < 1) return modelTakeId(&modelPrimitiveNextId, "polygon and line ids");
+    if (!modelLoadCharge(ModelLoadPrimitives, 1)) return 0;
     int32_t id = modelPrimitiveNextId;
     int32_t* copy = takeIds(layer, count);
     if (!copy) return 0;
@@ -349,7 +451,7 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
         line->pointIds = copy;
         line->firstIndex = -1;
     }
-    modelPrimitiveNextId++;
+    modelTakeId(&modelPrimitiveNextId, "polygon and line ids");
     if (layer->mirror) {
         int axis = layer->mirrorAxis - 1;
         for (int32_t i = 0; i < count; i++) {
@@ -359,6 +461,7 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
         }
     }
     indexPrimitive(model, layer, count, ids);
+    indexPrimitiveUses(model, layer, count, ids);
     updateLayerBounds(model, layer, count, points, wasEmpty, firstPolygonAfterLines);
     return id;
 }
@@ -462,6 +565,7 @@ int modelAddChild(Model* model, Model* child, const char* name, const float* tra
     if (!model || !name || !translation || !scale || !rotation) return 0;
     if (!validExtent(scale) || !fitsName(name)) return 0;
     if (joint && !fitsName(joint)) return 0;
+    if (modelChildNextKey < 1) return modelTakeId(&modelChildNextKey, "child link keys");
     int32_t key = modelChildNextKey;
     ModelChild* link = (ModelChild*)addClearedRecord(&model->children, key, sizeof(ModelChild));
     if (!link) return 0;
@@ -474,7 +578,7 @@ int modelAddChild(Model* model, Model* child, const char* name, const float* tra
     if (joint) vantuStrCopy(joint, link->jointName);
     link->jointWeight = weight;
     link->instanceSlot = -1;
-    modelChildNextKey++;
+    modelTakeId(&modelChildNextKey, "child link keys");
     return key;
 }
 
@@ -483,6 +587,7 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
                     float param3, int32_t param4) {
     if (!model || !name || !position || !size || !rotation) return 0;
     if (!validExtent(size) || !fitsName(name)) return 0;
+    if (modelColliderNextKey < 1) return modelTakeId(&modelColliderNextKey, "collision shape keys");
     int32_t key = modelColliderNextKey;
     ModelCollider* shape = (ModelCollider*)addClearedRecord(&model->colliders, key, sizeof(ModelCollider));
     if (!shape) return 0;
@@ -496,6 +601,6 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
     shape->param2 = param2;
     shape->param3 = param3;
     shape->param4 = param4;
-    modelColliderNextKey++;
+    modelTakeId(&modelColliderNextKey, "collision shape keys");
     return key;
 }

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "common/file.h"
 #include "model/each.h"
 #include "model/load.h"
 #include "model/query.h"
+#include "platform/platform.h"
 #include "toolkit/strings.h"
 #include "toolkit/tga.h"
 
@@ -22,6 +25,37 @@ bool imageCacheMade = false;
 int imageCacheNextKey = 1;
 VantuTable pendingUvs;       // ModelUv by point id, for a slot that has no record yet
 bool pendingUvsMade = false;
+
+// Indexes of the cache, each to an entry's key: by the file's identity (device and inode), by the
+// path the entry was read from (for files whose identity cannot be told), and by the address of
+// its pixels and of its normal map.
+struct FileIdentity {
+    unsigned long long device, inode;
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const {
+        return std::hash<unsigned long long>()(id.device * 0x9E3779B97F4A7C15ull ^ id.inode);
+    }
+};
+std::unordered_map<FileIdentity, int, FileIdentityHash> cacheByIdentity;
+std::unordered_map<std::string, int> cacheByPath;
+std::unordered_map<const unsigned char*, int> cacheByPixels;
+
+// A keyed or alpha-mapped RGBA copy, shared by every texture that derives it the same way from
+// the same cache entries.
+struct DerivedCopy {
+    unsigned char* rgba;  // owned
+    int references;
+    int32_t chargedLoad;  // the load that last counted its pixels
+    long long pixels;
+};
+std::unordered_map<std::string, DerivedCopy> derivedByKey;
+std::unordered_map<const unsigned char*, std::string> derivedByPixels;
+
+// Number of slots sharing each uv table, by the table's storage block; a table absent here is
+// held by one slot alone.
+std::unordered_map<const void*, int> uvShares;
 
 const int kPathSize = 1024;
 
@@ -46,24 +80,53 @@ bool cacheKey(const char* path, char* key) {
     return true;
 }
 
+ModelCachedImage* entryOfKey(int key) {
+    return imageCacheMade ? static_cast<ModelCachedImage*>(vantuTableFind(&imageCache, (VantuKey)key)) : nullptr;
+}
+
+// The entry of the file a cache key (a converted path) names: the same file by its identity,
+// else, when the file cannot be examined, the entry read from that path.
 ModelCachedImage* findByKey(const char* key) {
     if (!imageCacheMade) return nullptr;
-    ModelCachedImage* found = nullptr;
-    modelEach<ModelCachedImage>(imageCache, [&](ModelCachedImage* entry) {
-        if (!found && std::strcmp(entry->path, key) == 0) found = entry;
-    });
-    return found;
+    FileIdentity id = {0, 0};
+    if (platformFileIdentity(key, &id.device, &id.inode) == 1) {
+        auto found = cacheByIdentity.find(id);
+        if (found != cacheByIdentity.end()) return entryOfKey(found->second);
+    }
+    auto byPath = cacheByPath.find(key);
+    return byPath != cacheByPath.end() ? entryOfKey(byPath->second) : nullptr;
+}
+
+ModelCachedImage* findByPixels(const unsigned char* pixels) {
+    auto found = cacheByPixels.find(pixels);
+    return found != cacheByPixels.end() ? entryOfKey(found->second) : nullptr;
 }
 
 // Drops one reference of entry, freeing it with the last.
 void dropReference(ModelCachedImage* entry) {
     if (--entry->references > 0) return;
+    int key = entry->key;
+    if (entry->identified) {
+        auto found = cacheByIdentity.find(FileIdentity{entry->device, entry->inode});
+        if (found != cacheByIdentity.end() && found->second == key) cacheByIdentity.erase(found);
+    }
+    auto byPath = cacheByPath.find(entry->path);
+    if (byPath != cacheByPath.end() && byPath->second == key) cacheByPath.erase(byPath);
+    cacheByPixels.erase(entry->pixels);
+    if (entry->normalMap) cacheByPixels.erase(entry->normalMap);
     std::free(entry->path);
     std::free(entry->pixels);
     std::free(entry->normalMap);
-    int key = entry->key;
     std::memset(entry, 0, sizeof *entry);
     vantuTableRemove(&imageCache, (VantuKey)key);
+}
+
+// Counts the entry's pixels against the load under way, once a load. False over the budget.
+bool chargeEntry(ModelCachedImage* entry) {
+    int32_t load = modelLoadSerial();
+    if (load == 0 || entry->chargedLoad == load) return true;
+    entry->chargedLoad = load;
+    return modelLoadCharge(ModelLoadPixels, (long long)entry->width * entry->height) == 1;
 }
 
 // Acquire that also tells whether this call read the file (made the entry).
@@ -80,6 +143,7 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
     if (!cacheKey(path, key)) return nullptr;
     ModelCachedImage* entry = findByKey(key);
     if (!entry) {
+        if (imageCacheNextKey < 1) return nullptr;
         const char* message = nullptr;
         VantuTGAImage* image = vantuReadTGA(key, &message);
         if (!image) {
@@ -95,20 +159,144 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
             std::free(image);
             return nullptr;
         }
+        std::memset(entry, 0, sizeof *entry);
         entry->path = ownPath;
         entry->width = image->width;
         entry->height = image->height;
         entry->pixels = image->pixels;
-        entry->normalMap = nullptr;
-        entry->references = 0;
-        entry->key = imageCacheNextKey++;
+        entry->key = imageCacheNextKey;
+        imageCacheNextKey = imageCacheNextKey == INT32_MAX ? 0 : imageCacheNextKey + 1;
         std::free(image);
+        // Keyed by what the file is, so every spelling of one file shares the entry.
+        entry->identified = platformFileIdentity(key, &entry->device, &entry->inode) == 1 ? 1 : 0;
+        if (entry->identified) cacheByIdentity[FileIdentity{entry->device, entry->inode}] = entry->key;
+        cacheByPath[key] = entry->key;
+        cacheByPixels[entry->pixels] = entry->key;
         *created = true;
     }
     entry->references++;
+    if (!chargeEntry(entry)) {
+        dropReference(entry);
+        *created = false;
+        return nullptr;
+    }
     *width = entry->width;
     *height = entry->height;
     return entry->pixels;
+}
+
+// ---- Shared keyed and alpha-mapped copies ----------------------------------------
+
+// Counts a copy's pixels against the load under way, once a load. False over the budget.
+bool chargeCopy(DerivedCopy* copy) {
+    int32_t load = modelLoadSerial();
+    if (load == 0 || copy->chargedLoad == load) return true;
+    copy->chargedLoad = load;
+    return modelLoadCharge(ModelLoadPixels, copy->pixels) == 1;
+}
+
+// Gives up one holder's share of an RGBA copy (a copy made outside the sharing is freed).
+void releaseCopy(unsigned char** rgba) {
+    if (!*rgba) return;
+    auto name = derivedByPixels.find(*rgba);
+    if (name == derivedByPixels.end()) {
+        std::free(*rgba);
+    } else {
+        auto copy = derivedByKey.find(name->second);
+        if (copy != derivedByKey.end() && --copy->second.references <= 0) {
+            std::free(copy->second.rgba);
+            derivedByKey.erase(copy);
+            derivedByPixels.erase(name);
+        }
+    }
+    *rgba = nullptr;
+}
+
+// The copy named `name`, shared, or made by `make` (NULL when it fails) and shared from now on.
+template <typename F>
+unsigned char* sharedCopy(const std::string& name, long long pixels, F make) {
+    auto found = derivedByKey.find(name);
+    if (found == derivedByKey.end()) {
+        unsigned char* rgba = make();
+        if (!rgba) return nullptr;
+        found = derivedByKey.emplace(name, DerivedCopy{rgba, 0, 0, pixels}).first;
+        derivedByPixels[rgba] = name;
+    }
+    DerivedCopy* copy = &found->second;
+    copy->references++;
+    unsigned char* rgba = copy->rgba;
+    if (!chargeCopy(copy)) {
+        releaseCopy(&rgba);
+        return nullptr;
+    }
+    return rgba;
+}
+
+// The texture's keyed RGBA copy for colour (r, g, b), shared by image and key colour.
+unsigned char* sharedKeyed(const ModelTexture* texture, float r, float g, float b) {
+    ModelCachedImage* entry = texture ? findByPixels(texture->pixels) : nullptr;
+    if (!entry) return modelImageKeyedRGBA(texture, r, g, b);
+    const int key = ((int)(r * 255.0f) & 255) << 16 | ((int)(g * 255.0f) & 255) << 8 | ((int)(b * 255.0f) & 255);
+    std::string name = "key " + std::to_string(entry->key) + " " + std::to_string(key);
+    return sharedCopy(name, (long long)texture->width * texture->height,
+                      [&]() { return modelImageKeyedRGBA(texture, r, g, b); });
+}
+
+// The colour texture's copy alpha-mapped by the alpha texture, shared by the two images.
+unsigned char* sharedAlphaMapped(const ModelTexture* colour, const ModelTexture* alpha) {
+    ModelCachedImage* colourEntry = colour ? findByPixels(colour->pixels) : nullptr;
+    ModelCachedImage* alphaEntry = alpha ? findByPixels(alpha->pixels) : nullptr;
+    if (!colourEntry || !alphaEntry) return modelImageAlphaMapRGBA(colour, alpha);
+    if (colour->width != alpha->width || colour->height != alpha->height) return nullptr;
+    std::string name = "alpha " + std::to_string(colourEntry->key) + " " + std::to_string(alphaEntry->key);
+    return sharedCopy(name, (long long)colour->width * colour->height,
+                      [&]() { return modelImageAlphaMapRGBA(colour, alpha); });
+}
+
+// ---- Shared uv tables -----------------------------------------------------------
+
+bool uvShared(const ModelImage* image) {
+    return image->uvs.storage && uvShares.count(image->uvs.storage) > 0;
+}
+
+// Gives up the slot's hold on a shared table, leaving the slot with an empty header.
+void uvLeaveShare(ModelImage* image) {
+    auto share = uvShares.find(image->uvs.storage);
+    if (--share->second <= 1) uvShares.erase(share);
+    vantuTableInit(&image->uvs, sizeof(ModelUv), VantuKeyValue);
+}
+
+// Empties the slot's uv table.
+void uvRelease(ModelImage* image) {
+    if (uvShared(image)) uvLeaveShare(image);
+    else vantuTableClear(&image->uvs);
+    image->projection.pure = 0;
+}
+
+// Gives the slot a table of its own before it changes: a shared one is copied (and the copy
+// counted as points). False when memory runs out (the slot's table is then empty).
+bool uvMakeOwn(ModelImage* image) {
+    if (!uvShared(image)) return true;
+    VantuTable own;
+    bool copied = vantuTableCopy(&image->uvs, &own) == 1;
+    uvLeaveShare(image);
+    if (!copied) {
+        image->projection.pure = 0;
+        return false;
+    }
+    image->uvs = own;
+    modelLoadCharge(ModelLoadPoints, vantuTableCount(&own));
+    return true;
+}
+
+// The slot takes the source slot's table (and projection) as its own, shared.
+void uvShareFrom(ModelImage* image, const ModelImage* source) {
+    uvRelease(image);
+    if (!source->uvs.storage) return;
+    image->uvs = source->uvs;
+    int& holders = uvShares[source->uvs.storage];
+    holders = holders ? holders + 1 : 2;
+    image->projection = source->projection;
 }
 
 // Gives up the cache reference behind a texture's pixel pointer, if any, and clears the pointer.
@@ -119,10 +307,9 @@ void releasePointer(unsigned char** pixels) {
 
 // Gives up everything a texture holds: its pixels' and faces' cache references and its RGBA copy.
 void releaseTexture(ModelTexture* texture) {
+    releaseCopy(&texture->rgba);
     releasePointer(&texture->pixels);
     for (unsigned char*& face : texture->faces) releasePointer(&face);
-    std::free(texture->rgba);
-    texture->rgba = nullptr;
 }
 
 // The layer's record of the slot, made empty when it does not exist (made = true then).
@@ -142,6 +329,8 @@ ModelImage* slotRecord(ModelLayer* layer, int slot, bool* made) {
 // Moves every parked uv into the image's uv table and empties the parking table.
 void takePendingUvs(ModelImage* image) {
     if (!pendingUvsMade || vantuTableCount(&pendingUvs) == 0) return;
+    if (!uvMakeOwn(image)) return;
+    image->projection.pure = 0;
     modelEach<ModelUv>(pendingUvs, [&](ModelUv* uv) {
         ModelUv* entry = static_cast<ModelUv*>(vantuTableAdd(&image->uvs, (VantuKey)uv->pointId));
         if (entry) *entry = *uv;
@@ -226,6 +415,13 @@ int modelSetImage(Model* model, const char* layerName, int slot, const char* tex
     char path[kPathSize];
     vantuStrCopyN(modelFilePath(model, textureName), path, sizeof path);
     vantuStrCopy(textureName, target->fileName);
+    if (!path[0]) {
+        // A name that would leave the model's folder (or does not fit) opens nothing.
+        char message[kPathSize + 64];
+        std::snprintf(message, sizeof message, "cannot open TGA file: %s", textureName);
+        modelSetError(message);
+        return 0;
+    }
 
     if (type == ModelImageTypeCubemap) {
         if (!acquireCube(target, path)) return 0;
@@ -250,13 +446,13 @@ int modelSetImage(Model* model, const char* layerName, int slot, const char* tex
     image->strength = strength;
 
     if (image->keying == ModelImageKeyingInvisibleColor) {
-        std::free(target->rgba);
+        releaseCopy(&target->rgba);
         const float* key = image->invisibleColour;
-        target->rgba = modelImageKeyedRGBA(target, key[0], key[1], key[2]);
+        target->rgba = sharedKeyed(target, key[0], key[1], key[2]);
         layer->transparent = 1;
     } else if (image->keying == ModelImageKeyingAlphaMap) {
-        std::free(image->mainTexture.rgba);
-        image->mainTexture.rgba = modelImageAlphaMapRGBA(&image->mainTexture, &image->alphaTexture);
+        releaseCopy(&image->mainTexture.rgba);
+        image->mainTexture.rgba = sharedAlphaMapped(&image->mainTexture, &image->alphaTexture);
         layer->transparent = 1;
     }
 
@@ -282,6 +478,8 @@ int modelSetUV(Model* model, const char* layerName, int slot, int pointId, float
     ModelImage* image = static_cast<ModelImage*>(vantuTableFind(&layer->images, (VantuKey)slot));
     VantuTable* table = nullptr;
     if (image) {
+        if (!uvMakeOwn(image)) return 0;
+        image->projection.pure = 0;
         table = &image->uvs;
     } else {
         if (!pendingUvsMade) {
@@ -323,11 +521,11 @@ int modelSetInvisibleColor(Model* model, const char* layerName, int slot, float 
     image->keying = ModelImageKeyingInvisibleColor;
     std::memcpy(image->invisibleColour, colour, sizeof colour);
     if (!made) {
-        std::free(image->mainTexture.rgba);
-        image->mainTexture.rgba = modelImageKeyedRGBA(&image->mainTexture, r, g, b);
+        releaseCopy(&image->mainTexture.rgba);
+        image->mainTexture.rgba = sharedKeyed(&image->mainTexture, r, g, b);
         if (image->mirrorTexture.pixels) {
-            std::free(image->mirrorTexture.rgba);
-            image->mirrorTexture.rgba = modelImageKeyedRGBA(&image->mirrorTexture, r, g, b);
+            releaseCopy(&image->mirrorTexture.rgba);
+            image->mirrorTexture.rgba = sharedKeyed(&image->mirrorTexture, r, g, b);
         }
     }
     layer->transparent = 1;
@@ -362,11 +560,37 @@ int modelProjectPlanarUV(Model* model, const char* layerName, int slot) {
     if (!model || !layerName) return 0;
     ModelLayer* layer = modelFindLayer(model, layerName);
     if (!layer || vantuTableCount(&layer->polygons) == 0) return 0;
-    if (!vantuTableFind(&layer->images, (VantuKey)slot)) return 0;
-    modelLayerBounds(model, layerName);
-    // Found again: nothing here adds images, but the record is only read after the bounds.
     ModelImage* image = static_cast<ModelImage*>(vantuTableFind(&layer->images, (VantuKey)slot));
-    bool ok = true;
+    if (!image) return 0;
+
+    // What this projection is made from; a table that already holds it, or another slot's that
+    // does, gives the same coordinates without projecting again (the layer's box, computed over the
+    // same points then, is also unchanged).
+    ModelUvProjection want = {1, image->uAxis, image->vAxis, vantuTableCount(&layer->polygons),
+                              vantuTableCount(&layer->lines), model->pointMoves};
+    auto sameProjection = [&](const ModelUvProjection& p) {
+        return p.pure && p.uAxis == want.uAxis && p.vAxis == want.vAxis && p.polygons == want.polygons &&
+               p.lines == want.lines && p.pointMoves == want.pointMoves;
+    };
+    if (sameProjection(image->projection)) return 1;
+    bool axesKnown = want.uAxis >= 0 && want.uAxis <= 6 && want.vAxis >= 0 && want.vAxis <= 6;
+    // Projecting into an empty table or over a pure projection leaves only the projection.
+    bool willBePure = axesKnown && (image->projection.pure || vantuTableCount(&image->uvs) == 0);
+    if (willBePure) {
+        int32_t sourceSlot = layer->planarSlots[want.uAxis][want.vAxis];
+        const ModelImage* source = sourceSlot && sourceSlot != slot
+                                       ? static_cast<ModelImage*>(vantuTableFind(&layer->images, (VantuKey)sourceSlot))
+                                       : nullptr;
+        if (source && sameProjection(source->projection)) {
+            uvShareFrom(image, source);
+            return 1;
+        }
+    }
+
+    modelLayerBounds(model, layerName);
+    if (!uvMakeOwn(image)) return 0;
+    bool ok = true, complete = true;
+    long long visited = 0;
     modelEach<ModelPolygon>(layer->polygons, [&](ModelPolygon* polygon) {
         for (int i = 0; ok && i < polygon->count; i++) {
             int id = polygon->pointIds[i];
@@ -375,12 +599,21 @@ int modelProjectPlanarUV(Model* model, const char* layerName, int slot) {
                 ok = false;
                 break;
             }
+            visited++;
             ModelUv* uv = static_cast<ModelUv*>(vantuTableAdd(&image->uvs, (VantuKey)id));
-            if (!uv) continue;
+            if (!uv) {
+                complete = false;
+                continue;
+            }
             uv->pointId = id;
             geomPlanarUV(point->x, point->y, point->z, layer->box, image->uAxis, image->vAxis, &uv->u, &uv->v);
         }
     });
+    image->projection = want;
+    image->projection.pure = willBePure && ok && complete ? 1 : 0;
+    if (image->projection.pure) layer->planarSlots[want.uAxis][want.vAxis] = slot;
+    // Projection work counts against the load's budget of points.
+    modelLoadCharge(ModelLoadPoints, visited);
     return ok ? 1 : 0;
 }
 
@@ -414,7 +647,7 @@ int modelImageReleaseTextures(Model* model, ModelImage* image) {
     releaseTexture(&image->mainTexture);
     releaseTexture(&image->mirrorTexture);
     releaseTexture(&image->alphaTexture);
-    vantuTableClear(&image->uvs);
+    uvRelease(image);
     return 1;
 }
 
@@ -436,10 +669,7 @@ int modelImageCacheRelease(const char* path) {
 
 int modelImageCacheReleasePixels(const unsigned char* pixels) {
     if (!pixels || !imageCacheMade) return 0;
-    ModelCachedImage* found = nullptr;
-    modelEach<ModelCachedImage>(imageCache, [&](ModelCachedImage* entry) {
-        if (!found && (entry->pixels == pixels || entry->normalMap == pixels)) found = entry;
-    });
+    ModelCachedImage* found = findByPixels(pixels);
     if (!found) return 0;
     dropReference(found);
     return 1;
@@ -499,6 +729,11 @@ unsigned char* modelImageAlphaMapRGBA(const ModelTexture* colour, const ModelTex
 unsigned char* modelImageNormalMap(const char* path) {
     ModelCachedImage* entry = modelImageCacheFind(path);
     if (!entry) return nullptr;
+    int32_t load = modelLoadSerial();
+    if (load != 0 && entry->normalChargedLoad != load) {
+        entry->normalChargedLoad = load;
+        if (!modelLoadCharge(ModelLoadPixels, (long long)entry->width * entry->height)) return nullptr;
+    }
     if (entry->normalMap) return entry->normalMap;
     const int w = entry->width, h = entry->height;
     size_t bytes = 0;
@@ -525,6 +760,7 @@ unsigned char* modelImageNormalMap(const char* path) {
         }
     }
     entry->normalMap = out;
+    cacheByPixels[out] = entry->key;
     return out;
 }
 

@@ -21,7 +21,7 @@ const int kPathSize = 1024;
 const char kLoopMessage[] = "Child in child endless loop";
 
 char filePath[kPathSize];         // modelFilePath's answer
-char missingMessage[kPathSize];   // "could not find: %s"
+char missingMessage[kPathSize + 64];  // "could not find: %s"
 char loopMessage[kPathSize];      // "Child in child endless loop: %s"
 
 // The file of one model being loaded, so that a child naming the same file is caught whatever
@@ -34,6 +34,18 @@ struct LoadingFile {
 };
 std::vector<LoadingFile> loadingFiles;  // the models whose loading is under way, outermost first
 int modelsCreated = 0;                  // models made by the load under way
+
+// The budget of the load under way.
+struct LoadBudget {
+    int32_t serial;       // 0 between loads
+    int32_t lastSerial;   // serial of the latest load
+    long long used[3];    // by ModelLoadItem
+    bool over;
+    char path[kPathSize];  // the top-level path, for the message
+};
+LoadBudget budget = {};
+const long long kBudgetLimits[3] = {modelLoadMaxPoints, modelLoadMaxPrimitives, modelLoadMaxPixels};
+char budgetMessage[kPathSize + 64];  // the path cut to fit  // "model tree too large: %s"
 
 bool sameTextIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; a++, b++) {
@@ -140,6 +152,20 @@ bool loadChild(Model* model, int slot) {
     return true;
 }
 
+// True when a name read from a file stays in the model's folder: neither absolute ('/' or '\'
+// first, or a drive letter and ':') nor with a ".." component.
+bool staysInFolder(const char* name) {
+    if (name[0] == '/' || name[0] == '\\') return false;
+    if (((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':') return false;
+    for (const char* c = name; *c;) {
+        const char* end = c;
+        while (*end && *end != '/' && *end != '\\') end++;
+        if (end - c == 2 && c[0] == '.' && c[1] == '.') return false;
+        c = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 // Widens the model's box by its children's boxes, each under its placement.
 void takeInChildBoxes(Model* model) {
     bool first = true;
@@ -151,6 +177,7 @@ void takeInChildBoxes(Model* model) {
         float p1[3], p2[3];
         vantuMatTransformPoint(&m, &child->model->box[0], p1);
         vantuMatTransformPoint(&m, &child->model->box[3], p2);
+        modelFiniteCorners(p1, p2);
         if (first && !ownPoints) modelBoxSet(model, p1[0], p1[1], p1[2]);
         first = false;
         modelBoxExtend(model, p1[0], p1[1], p1[2]);
@@ -167,6 +194,22 @@ Model* modelLoad(const char* path, int reserved, const char* folder) {
     return modelLoadFile(path, nullptr, reserved, folder);
 }
 
+int modelLoadCharge(int32_t item, long long amount) {
+    if (budget.serial == 0) return 1;
+    if (budget.over) return 0;
+    if (item < 0 || item > 2 || amount < 0) return 1;
+    budget.used[item] += amount;
+    if (budget.used[item] <= kBudgetLimits[item]) return 1;
+    budget.over = true;
+    std::snprintf(budgetMessage, sizeof budgetMessage, "model tree too large: %s", budget.path);
+    modelSetError(budgetMessage);
+    return 0;
+}
+
+int modelLoadOverBudget() { return budget.serial != 0 && budget.over ? 1 : 0; }
+
+int32_t modelLoadSerial() { return budget.serial; }
+
 Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* folder) {
     (void)reserved;
     if (!path || !fileExists(path)) {
@@ -175,21 +218,35 @@ Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* 
         return nullptr;
     }
     bool outermost = loadingFiles.empty();
-    if (outermost) modelsCreated = 0;
+    if (outermost) {
+        modelsCreated = 0;
+        // A new budget; the folders of the tree are listed once for the whole load.
+        int32_t serial = budget.lastSerial == INT32_MAX ? 1 : budget.lastSerial + 1;
+        budget = LoadBudget{};
+        budget.serial = budget.lastSerial = serial;
+        vantuStrCopyN(path, budget.path, sizeof budget.path);
+        platformListingCacheBegin();
+    }
     Model* model = modelCreate(path, parent, folder);
-    if (!model) return nullptr;
-    modelsCreated++;
-
-    LoadingFile file = {model, false, 0, 0};
-    file.known = platformFileIdentity(path, &file.device, &file.inode) == 1;
-    loadingFiles.push_back(file);
-    bool read = modelParseFile(model, path) && modelPostParse(model);
-    if (read) modelResolveChildren(model);
-    loadingFiles.pop_back();
-
-    if (!read) {
-        modelFree(model);
-        return nullptr;
+    bool read = model != nullptr;
+    if (model) {
+        modelsCreated++;
+        LoadingFile file = {model, false, 0, 0};
+        file.known = platformFileIdentity(path, &file.device, &file.inode) == 1;
+        loadingFiles.push_back(file);
+        read = modelParseFile(model, path) && modelPostParse(model);
+        if (read) modelResolveChildren(model);
+        loadingFiles.pop_back();
+        // A tree over the budget fails as a whole, from the file that went over up to the top.
+        if (modelLoadOverBudget()) read = false;
+        if (!read) {
+            modelFree(model);
+            model = nullptr;
+        }
+    }
+    if (outermost) {
+        platformListingCacheEnd();
+        budget.serial = 0;
     }
     return model;
 }
@@ -199,6 +256,7 @@ void modelResolveChildren(Model* model) {
     for (int32_t slot = 0; slot < model->children.capacity; slot++) {
         ModelChild* child = static_cast<ModelChild*>(vantuTableAt(&model->children, slot, 0));
         if (!child) continue;
+        if (modelLoadOverBudget()) return;  // the whole tree fails: nothing more is read
         if (!child->model && !loadChild(model, slot)) continue;
         child = static_cast<ModelChild*>(vantuTableAt(&model->children, slot, 0));
         // A child whose own tree names this model or an ancestor again is dropped as well.
@@ -216,7 +274,7 @@ void modelResolveChildren(Model* model) {
 
 const char* modelFilePath(const Model* model, const char* name) {
     filePath[0] = '\0';
-    if (!model || !name) return filePath;
+    if (!model || !name || !staysInFolder(name)) return filePath;
     size_t folderLength = std::strlen(model->folder);
     const char* separator = folderLength && model->folder[folderLength - 1] != '/' && model->folder[folderLength - 1] != '\\' ? "/" : "";
     int n = std::snprintf(filePath, sizeof filePath, "%s%s%s", model->folder, separator, name);

@@ -12,8 +12,20 @@ enum {
     modelLoadMaxModels = 4096,  // models one load may create, the top-level one included
 };
 
+// The budget of one load, summed over its whole tree (every child file read counts, also a file
+// read twice). Points include each point a planar projection of texture coordinates visits;
+// pixels count each image, keyed or alpha-mapped copy and normal map the load holds, once.
+enum {
+    modelLoadMaxPoints = 8000000,
+    modelLoadMaxPrimitives = 4000000,  // polygons and lines
+    modelLoadMaxPixels = 128 * 1024 * 1024,
+};
+enum ModelLoadItem : int32_t { ModelLoadPoints = 0, ModelLoadPrimitives = 1, ModelLoadPixels = 2 };
+
 // Clears the current message and loads path as a top-level model (its folder the given one, or
-// the path's own with NULL). The new model, or NULL ("could not find: %s", or the reader's message).
+// the path's own with NULL). The new model, or NULL ("could not find: %s", the reader's message,
+// or "model tree too large: %s" with the path when the tree is over the load's budget: all that
+// was read is freed).
 Model* modelLoad(const char* path, int reserved, const char* folder);
 // Loads path as a child of parent (NULL at top level) and resolves its children.
 // The new model, or NULL as for modelLoad.
@@ -22,9 +34,18 @@ Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* 
 // or that loop, and widens the model's box by its children's boxes.
 void modelResolveChildren(Model* model);
 // The path of file `name` in the model's folder, joined with '/' ('\' in the name turned into
-// '/'), in a shared buffer valid until the next call. The empty text for a NULL argument or a
-// path that does not fit in 1023 characters.
+// '/'), in a shared buffer valid until the next call. Every file of a tree lives in its folder or
+// below it: the empty text for a name that is absolute ("/x", "C:x") or has a ".." component, for
+// a NULL argument, or for a path that does not fit in 1023 characters.
 const char* modelFilePath(const Model* model, const char* name);
+// Charges amount items to the budget of the load under way. 1 within the budget or when no load
+// is under way; 0 once the load is over it ("model tree too large: %s" set at the first excess).
+int modelLoadCharge(int32_t item, long long amount);
+// 1 when the load under way has gone over its budget (it then fails as a whole), else 0.
+int modelLoadOverBudget();
+// Number of the load under way (above 0, one for each top-level load), or 0 between loads; lets
+// shared records tell whether the load under way has counted them yet.
+int32_t modelLoadSerial();
 // Forgets where the renderer's arrays hold the primitives of the model and its child models
 // (first-vertex indices -1). 1; 0 for NULL.
 int modelResetDrawCache(Model* model);

@@ -48,6 +48,21 @@ void modelSetError(const char* message) {
     modelError = formatted;
 }
 
+// ---- Id sequences ------------------------------------------------------------
+
+int32_t modelTakeId(int32_t* sequence, const char* what) {
+    if (!sequence) return 0;
+    if (*sequence < 1) {
+        char text[ModelErrorMax + 1];
+        snprintf(text, sizeof text, "%s used up", what ? what : "ids");
+        modelSetError(text);
+        return 0;
+    }
+    int32_t id = *sequence;
+    *sequence = id == INT32_MAX ? 0 : id + 1;
+    return id;
+}
+
 // ---- Names -------------------------------------------------------------------
 
 static int isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -89,6 +104,30 @@ const char* modelFolderName(const char* path) {
     return modelNameBuffer;
 }
 
+// Frees what a layer holds (images with their cache references, polygons, lines, tables); the
+// layer's own slot stays.
+static void freeLayerContents(Model* model, ModelLayer* layer) {
+    for (ModelImage* image = (ModelImage*)vantuTableFirst(&layer->images, nullptr); image;
+         image = (ModelImage*)vantuTableNext(&layer->images, nullptr)) {
+        modelImageReleaseTextures(model, image);
+        vantuTableFree(&image->uvs);
+    }
+    // The point ids of every polygon and line go with their blocks.
+    for (ModelIdBlock* block = layer->idBlocks; block;) {
+        ModelIdBlock* next = block->next;
+        free(block);
+        block = next;
+    }
+    layer->idBlocks = nullptr;
+    vantuTableFree(&layer->polygons);
+    vantuTableFree(&layer->lines);
+    vantuTableFree(&layer->images);
+    vantuTableFree(&layer->pointNormals);
+    vantuTableFree(&layer->pointColours);
+    vantuTableFree(&layer->surfaceNormals);
+    vantuTableFree(&layer->shaders);
+}
+
 // ---- Create and free ---------------------------------------------------------
 
 Model* modelCreate(const char* path, Model* parent, const char* folder) {
@@ -96,6 +135,10 @@ Model* modelCreate(const char* path, Model* parent, const char* folder) {
     // A folder that does not fit its field would silently name another place: refuse it.
     const char* folderText = folder ? folder : modelFolderName(path);
     if (folderText && strlen(folderText) > ModelFolderMax) return nullptr;
+    if (modelNextId < 1) {
+        modelTakeId(&modelNextId, "model ids");  // sets the message
+        return nullptr;
+    }
     Model* model = (Model*)calloc(1, sizeof(Model));
     if (!model) return nullptr;
     model->parent = parent;
@@ -112,7 +155,7 @@ Model* modelCreate(const char* path, Model* parent, const char* folder) {
     vantuTableInit(&model->children, sizeof(ModelChild), VantuKeyValue);
     vantuTableInit(&model->colliders, sizeof(ModelCollider), VantuKeyValue);
     model->instanceSlot = -1;
-    model->id = modelNextId++;
+    model->id = modelTakeId(&modelNextId, "model ids");
     model->version = 2.0f;
     return model;
 }
@@ -125,13 +168,11 @@ int modelFree(Model* model) {
         modelFree(child->model);
         child->model = nullptr;
     }
-    // Layers go one by one; the index of point uses is not kept up to date while they do.
+    // One pass over the layers, the table going with them; the point-use indexes go first.
     modelFreePointLayers(model);
-    for (ModelLayer* layer = (ModelLayer*)vantuTableFirst(&model->layers, nullptr); layer;
-         layer = (ModelLayer*)vantuTableFirst(&model->layers, nullptr)) {
-        char name[ModelNameMax + 1];
-        vantuStrCopy(layer->name, name);
-        if (!modelDeleteLayer(model, name)) break;
+    for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
+        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+        if (layer) freeLayerContents(model, layer);
     }
     for (ModelJoint* joint = (ModelJoint*)vantuTableFirst(&model->joints, nullptr); joint;
          joint = (ModelJoint*)vantuTableNext(&model->joints, nullptr)) {
@@ -153,25 +194,7 @@ int modelDeleteLayer(Model* model, const char* name) {
     if (!model || !name) return 0;
     ModelLayer* layer = (ModelLayer*)vantuTableFind(&model->layers, (VantuKey)name);
     if (!layer) return 0;
-    for (ModelImage* image = (ModelImage*)vantuTableFirst(&layer->images, nullptr); image;
-         image = (ModelImage*)vantuTableNext(&layer->images, nullptr)) {
-        modelImageReleaseTextures(model, image);
-        vantuTableFree(&image->uvs);
-    }
-    // The point ids of every polygon and line go with their blocks.
-    for (ModelIdBlock* block = layer->idBlocks; block;) {
-        ModelIdBlock* next = block->next;
-        free(block);
-        block = next;
-    }
-    layer->idBlocks = nullptr;
-    vantuTableFree(&layer->polygons);
-    vantuTableFree(&layer->lines);
-    vantuTableFree(&layer->images);
-    vantuTableFree(&layer->pointNormals);
-    vantuTableFree(&layer->pointColours);
-    vantuTableFree(&layer->surfaceNormals);
-    vantuTableFree(&layer->shaders);
+    freeLayerContents(model, layer);
     modelForgetPointLayers(model, vantuTableIndexOf(&model->layers, (VantuKey)name, 0));
     vantuTableRemove(&model->layers, (VantuKey)name);
     return 1;

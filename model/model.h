@@ -103,7 +103,7 @@ struct ModelTexture {
     char fileName[ModelNameMax + 1];  // relative to the model's folder; a cube map's common prefix
     int32_t width, height;            // pixels
     unsigned char* pixels;            // RGB (RGBA normal map for Normal), owned by the image cache
-    unsigned char* rgba;              // keyed or alpha-mapped RGBA copy owned by the texture, or NULL
+    unsigned char* rgba;              // keyed or alpha-mapped RGBA copy, shared through the cache, or NULL
     unsigned char* faces[6];          // cube-map faces (ModelCubeFace order), owned by the cache
 };
 
@@ -113,13 +113,25 @@ struct ModelUv {
     float u, v;
 };
 
+// What a slot's planar coordinates were projected from: slots of one layer that project the
+// same coordinates (same axes over the same polygons, lines and point positions) share one table.
+struct ModelUvProjection {
+    int32_t pure;        // 1 while the uv table holds exactly the projection below, nothing else
+    int32_t uAxis, vAxis;
+    int32_t polygons;    // the layer's polygons and lines at the projection
+    int32_t lines;
+    int32_t pointMoves;  // the model's pointMoves at the projection
+};
+
 // Element of a layer's images table (key = slot number, 1 upward).
 struct ModelImage {
     int32_t type;                // ModelImageType
     int32_t dirty;               // 1: upload the textures again at the next draw
     ModelTexture mainTexture;
     int32_t uAxis, vAxis;        // ModelAxis of the planar projection; 0 = none
-    VantuTable uvs;              // ModelUv by point id
+    VantuTable uvs;              // ModelUv by point id; may share its blocks with other slots'
+                                 // (image.cpp copies it before any change), so only read it
+    ModelUvProjection projection;  // what uvs holds when it is a planar projection
     float strength;              // how strongly the image is drawn
     ModelTexture mirrorTexture;  // drawn on the layer's mirrored copy
     int32_t keying;              // ModelImageKeying
@@ -182,6 +194,14 @@ struct ModelLayer {
     VantuTable shaders;      // ModelShader by program name; stored only
     int32_t boundsMoves;     // the model's pointMoves when box was last computed over all points
     ModelIdBlock* idBlocks;  // owned: the point ids of its polygons and lines, newest block first
+    // Point moves since box was last computed (model/build.cpp): 0 none that matter, 1 liveBox is
+    // the box over the points' current positions, 2 a point on the box's boundary moved, so the
+    // box is computed again in full. box itself changes only when a primitive is added.
+    int32_t boundsState;
+    float liveBox[6];
+    // Slot whose table holds the planar projection last made for each (uAxis, vAxis) pair, axis
+    // codes 0 to 6; 0 = none. Checked against the slot's projection before it is shared.
+    int32_t planarSlots[7][7];
 };
 
 // Element of the model's children table (key = the link's key): the link to one child model.
@@ -243,6 +263,7 @@ struct Model {
     // Bookkeeping of the construction operations (model/build.cpp), not part of the file's data:
     int32_t pointMoves;                 // times a defined point was moved to another position
     void* pointLayers;                  // owned index: point id -> layers whose primitives use it
+    void* pointUses;                    // owned index of point moves: point id -> layers using it
 };
 
 // ---- Ids, keys and the current message (one for the whole program) ------------------------------
@@ -254,11 +275,16 @@ extern int32_t modelNextId;
 extern int32_t modelChildNextKey;
 extern int32_t modelColliderNextKey;
 extern int32_t modelPrimitiveNextId;
+// A sequence ends after handing out INT32_MAX: it then holds 0 and every later take fails.
+
+// Takes the next value of an id sequence (one of the four above). The value (>= 1), or 0 when the
+// sequence has ended, with the message "<what> used up" (e.g. "model ids used up").
+int32_t modelTakeId(int32_t* sequence, const char* what);
 
 // ---- Operations ---------------------------------------------------------------------------------
 
 // New empty model for the file at path, with the next id; folder NULL derives it from the path.
-// NULL for a NULL path (no id used) or when memory runs out.
+// NULL for a NULL path (no id used), when memory runs out or when the model ids are used up.
 Model* modelCreate(const char* path, Model* parent, const char* folder);
 // Frees the model, its child models (deepest first), layers, tables and records. 1; 0 for NULL.
 int modelFree(Model* model);

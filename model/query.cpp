@@ -1,6 +1,7 @@
 // Model queries: lookups, boxes, counts and the polygon-pass walk of a layer.
 #include "model/query.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -231,6 +232,7 @@ int modelLayerBounds(Model* model, const char* layerName) {
     });
     if (!ok || !seeded) return 0;
     std::memcpy(layer->box, box, sizeof box);
+    layer->boundsState = 0;  // the box is over the current positions again
     for (int axis = 0; axis < 3; axis++)
         layer->centre[axis] = box[axis] + (box[axis + 3] - box[axis]) * 0.5f;
     return 1;
@@ -258,6 +260,7 @@ void modelBoxUnder(float* out, const Model* model, const VantuMatrix* matrix) {
     float low[3], high[3], box[6];
     vantuMatTransformPoint(matrix, &model->box[0], low);
     vantuMatTransformPoint(matrix, &model->box[3], high);
+    modelFiniteCorners(low, high);
     for (int axis = 0; axis < 3; axis++) {
         box[axis] = std::fmin(low[axis], high[axis]);
         box[axis + 3] = std::fmax(low[axis], high[axis]);
@@ -283,7 +286,21 @@ void modelSize(float* out, const Model* model, const VantuMatrix* matrix) {
     if (!out) return;
     float box[6];
     modelBoxUnder(box, model, matrix);
-    for (int axis = 0; axis < 3; axis++) out[axis] = box[axis + 3] - box[axis];
+    for (int axis = 0; axis < 3; axis++) out[axis] = std::fmin(box[axis + 3] - box[axis], FLT_MAX);
+}
+
+void modelFiniteCorners(float* a, float* b) {
+    if (!a || !b) return;
+    for (int axis = 0; axis < 3; axis++) {
+        if (std::isnan(a[axis]) || std::isnan(b[axis])) {
+            // Infinities of both signs met: nothing is known of the axis but that it is wide.
+            a[axis] = -FLT_MAX;
+            b[axis] = FLT_MAX;
+            continue;
+        }
+        a[axis] = std::fmax(-FLT_MAX, std::fmin(a[axis], FLT_MAX));
+        b[axis] = std::fmax(-FLT_MAX, std::fmin(b[axis], FLT_MAX));
+    }
 }
 
 // ---- Counts and geometry -------------------------------------------------------

@@ -48,10 +48,15 @@ int modelLayerBounds(Model* model, const char* layerName);
 // Placement of a child link under matrix (NULL: identity): matrix x T x R x S, from the link's
 // translation, 3 x 3 rotation and scale.
 void modelChildMatrix(const VantuMatrix* matrix, const ModelChild* child, VantuMatrix* out);
-// Box (min x, y, z, max x, y, z) of the model tree under matrix (NULL: identity); zeros for NULL model.
+// Box (min x, y, z, max x, y, z) of the model tree under matrix (NULL: identity), finite; zeros for
+// NULL model.
 void modelBoxUnder(float* out, const Model* model, const VantuMatrix* matrix);
-// Extent (max - min on each axis) of modelBoxUnder.
+// Extent (max - min on each axis) of modelBoxUnder, at most FLT_MAX.
 void modelSize(float* out, const Model* model, const VantuMatrix* matrix);
+// Makes two corners of a box just transformed finite (a box that would overflow is clamped): an
+// infinite coordinate becomes the largest finite value of its sign; an axis on which either is not
+// a number becomes -FLT_MAX in a and FLT_MAX in b. NULL does nothing.
+void modelFiniteCorners(float* a, float* b);
 
 // ---- Counts and geometry -----------------------------------------------------
 

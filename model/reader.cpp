@@ -7,6 +7,7 @@
 #include "common/script.h"
 #include "model/build.h"
 #include "model/image.h"
+#include "model/load.h"
 #include "toolkit/matrix.h"
 #include "toolkit/strings.h"
 
@@ -122,8 +123,9 @@ static void parseTriangle(ModelParseContext* context, int32_t n) {
     }
     int32_t ids[ModelMaxIds];
     collectIds(first, count, ids);
-    // A refused polygon is left out and the reading goes on.
-    modelAddPolygon(context->model, context->layerName, count, ids, tag);
+    // A refused polygon is left out and the reading goes on, unless the ids are used up.
+    if (!modelAddPolygon(context->model, context->layerName, count, ids, tag) && modelPrimitiveNextId < 1)
+        scriptStop();
 }
 
 static void parseUv(ModelParseContext* context, int32_t n) {
@@ -184,8 +186,9 @@ static void parseLine(ModelParseContext* context, int32_t n) {
         return;
     }
     collectIds(first, count, ids);
-    // A refused line is left out and the reading goes on.
-    modelAddLine(context->model, context->layerName, count, ids, tag);
+    // A refused line is left out and the reading goes on, unless the ids are used up.
+    if (!modelAddLine(context->model, context->layerName, count, ids, tag) && modelPrimitiveNextId < 1)
+        scriptStop();
 }
 
 static void parseWeight(ModelParseContext* context, int32_t n) {
@@ -478,8 +481,8 @@ void modelParseCollide(ModelParseContext* context) {
 
 // ---- Lines and files ---------------------------------------------------------
 
-void modelParseLine(void* user) {
-    ModelParseContext* context = (ModelParseContext*)user;
+// One line by its first word.
+static void parseOneLine(ModelParseContext* context) {
     if (scriptLineTruncated()) {
         // The rest of a cut line would arrive as a line of its own and be misread.
         parseFail("line too long");
@@ -543,6 +546,12 @@ void modelParseLine(void* user) {
     } else if (scriptArgIs("version", 0)) {
         context->model->version = wordNumber(1);
     }
+}
+
+void modelParseLine(void* user) {
+    parseOneLine((ModelParseContext*)user);
+    // A tree over its load's budget is not read any further (its message is set).
+    if (modelLoadOverBudget()) scriptStop();
 }
 
 void modelParseInit(Model* model, ModelParseContext* context) {

@@ -23,8 +23,13 @@ void platformSleep(unsigned int ms);
 // resolved leading components followed by the rest as written. Returns 1 when the whole path
 // names an existing entry, 0 when not, -1 for a NULL or empty path or when out is too small.
 int platformResolvePath(const char* path, char* out, size_t outSize);
-// Opens a stream after resolving the path's case (for writing, the folder's). NULL on failure.
+// Opens a stream after resolving the path's case (for writing, the folder's). The open never
+// waits: a FIFO or a device opens at once (or fails), and a stream on anything but a regular file
+// stays non-blocking, so a read from it fails instead of waiting. NULL on failure.
 FILE* platformOpen(const char* path, const char* mode);
+// Size in bytes, as it is now, of the regular file open on the stream; -1 for NULL or a stream
+// on anything else (a folder, FIFO, device or socket).
+long long platformStreamSize(FILE* file);
 // 1 when path names a regular file (after case resolution), else 0.
 int platformIsRegularFile(const char* path);
 // Size in bytes of the regular file at path (after case resolution), or -1.
@@ -34,6 +39,11 @@ int platformFileIdentity(const char* path, unsigned long long* device, unsigned 
 // Lists a folder (after case resolution): every name, "." and ".." included, sorted byte-wise.
 // 0, or -1 on any error (missing folder, not a folder, a failed read).
 int platformListDir(const char* path, std::vector<std::string>* names);
+// While a Begin is not yet matched by its End (calls nest), case resolution lists each folder
+// once and keeps its names, so resolving many names in one folder (a model tree's files) costs
+// one listing; the outermost End forgets them. Between the two, the folders are taken as unchanged.
+void platformListingCacheBegin();
+void platformListingCacheEnd();
 
 // ---- Writing files safely ----------------------------------------------------
 // A file is replaced by writing a temporary file beside it, syncing it and renaming it over the

@@ -5,11 +5,24 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+// ---- Module state ------------------------------------------------------------
+
+// The names of one folder for case resolution: lower-cased name -> the first entry (byte-wise)
+// that has it.
+struct FolderNames {
+    bool listed;  // false when the listing failed
+    std::unordered_map<std::string, std::string> byLowerName;
+};
+// Folders listed since the outermost platformListingCacheBegin, by resolved path.
+static std::unordered_map<std::string, FolderNames> listingCache;
+static int listingCacheDepth = 0;
 
 // ---- Helpers -----------------------------------------------------------------
 
@@ -52,12 +65,47 @@ static bool listResolved(const std::string& path, std::vector<std::string>* name
     return true;
 }
 
+static std::string lowerCopy(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = asciiLower(c);
+    return lower;
+}
+
+// The entry of folder that equals component without regard to ASCII case (the first in byte-wise
+// order); false when there is none or the folder cannot be listed. Listings are kept while the
+// listing cache is on.
+static bool matchInFolder(const std::string& folder, std::string* component) {
+    if (listingCacheDepth > 0) {
+        auto cached = listingCache.find(folder);
+        if (cached == listingCache.end()) {
+            FolderNames names;
+            std::vector<std::string> listed;
+            names.listed = listResolved(folder, &listed);
+            for (const std::string& name : listed) names.byLowerName.emplace(lowerCopy(name), name);
+            cached = listingCache.emplace(folder, std::move(names)).first;
+        }
+        if (!cached->second.listed) return false;
+        auto match = cached->second.byLowerName.find(lowerCopy(*component));
+        if (match == cached->second.byLowerName.end()) return false;
+        *component = match->second;
+        return true;
+    }
+    std::vector<std::string> names;
+    if (!listResolved(folder, &names)) return false;
+    for (const std::string& name : names) {
+        if (equalsIgnoringCase(name, *component)) {
+            *component = name;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Case resolution into a string of any length: true when the whole path names an existing entry.
 static bool resolve(const char* path, std::string* out) {
     out->assign(path);
     if (entryExists(*out)) return true;
     std::string resolved;
-    std::vector<std::string> names;
     bool found = true;
     size_t pos = 0;
     const size_t len = out->size();
@@ -71,18 +119,8 @@ static bool resolve(const char* path, std::string* out) {
         std::string component = written.substr(sep, end - sep);
         pos = end;
         if (component.empty()) continue;
-        if (found && !entryExists(resolved + component)) {
-            found = false;
-            if (listResolved(resolved.empty() ? std::string(".") : resolved, &names)) {
-                for (const std::string& name : names) {
-                    if (equalsIgnoringCase(name, component)) {
-                        component = name;
-                        found = true;
-                        break;
-                    }
-                }
-            }
-        }
+        if (found && !entryExists(resolved + component))
+            found = matchInFolder(resolved.empty() ? std::string(".") : resolved, &component);
         resolved += component;
     }
     *out = resolved;
@@ -107,11 +145,56 @@ int platformResolvePath(const char* path, char* out, size_t outSize) {
     return found ? 1 : 0;
 }
 
+// The open(2) flags of a stream mode ("r", "wb", "a+", "rb+", "wx", ...); false for another form.
+static bool openFlags(const char* mode, int* flags) {
+    int access;
+    switch (mode[0]) {
+    case 'r': access = O_RDONLY; *flags = 0; break;
+    case 'w': access = O_WRONLY; *flags = O_CREAT | O_TRUNC; break;
+    case 'a': access = O_WRONLY; *flags = O_CREAT | O_APPEND; break;
+    default: return false;
+    }
+    for (const char* c = mode + 1; *c; ++c) {
+        if (*c == '+') access = O_RDWR;
+        else if (*c == 'x') *flags |= O_EXCL;
+        else if (*c == 'e') *flags |= O_CLOEXEC;
+    }
+    *flags |= access;
+    return true;
+}
+
 FILE* platformOpen(const char* path, const char* mode) {
     if (!path || !*path || !mode) return nullptr;
     std::string resolved;
     resolve(path, &resolved);
-    return std::fopen(resolved.c_str(), mode);
+    int flags = 0;
+    if (!openFlags(mode, &flags)) return nullptr;
+    // Opened non-blocking, so a FIFO without a writer (or reader) or a terminal never waits here.
+    int fd = open(resolved.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    // A regular file reads and writes as usual; anything else stays non-blocking.
+    if (S_ISREG(st.st_mode)) {
+        int status = fcntl(fd, F_GETFL);
+        if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    FILE* file = fdopen(fd, mode);
+    if (!file) close(fd);
+    return file;
+}
+
+long long platformStreamSize(FILE* file) {
+    if (!file) return -1;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
 }
 
 int platformIsRegularFile(const char* path) {
@@ -138,6 +221,13 @@ int platformListDir(const char* path, std::vector<std::string>* names) {
     std::string resolved;
     resolve(path, &resolved);
     return listResolved(resolved, names) ? 0 : -1;
+}
+
+void platformListingCacheBegin() { listingCacheDepth++; }
+
+void platformListingCacheEnd() {
+    if (listingCacheDepth == 0) return;
+    if (--listingCacheDepth == 0) listingCache.clear();
 }
 
 // ---- Writing files safely ----------------------------------------------------

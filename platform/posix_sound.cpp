@@ -102,6 +102,8 @@ static size_t wavFormSize(const unsigned char* bytes, size_t size) {
 static size_t convertToDevice(const SDL_AudioSpec& from, const Uint8* samples, Uint32 length, Uint8** out) {
     *out = nullptr;
     if (length == 0 || length > static_cast<Uint32>(INT_MAX)) return 0;
+    // SDL sizes its resampler from the rate ratio; a rate read from a bad header overflows that.
+    if (from.freq < 1 || from.freq > 384000) return 0;
     SDL_AudioStream* stream = SDL_NewAudioStream(from.format, from.channels, from.freq, deviceSpec.format,
                                                  deviceSpec.channels, deviceSpec.freq);
     if (!stream) return 0;

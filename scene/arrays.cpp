@@ -3,11 +3,13 @@
 #include "scene/arrays.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "model/each.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
@@ -30,6 +32,11 @@ static std::vector<GLuint> runIndices;
 static const float greyColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 
 // ---- Rebuild -------------------------------------------------------------------
+// A rebuild costs what the newly registered models cost: each registry entry keeps its model's
+// counts from the first rebuild after its registration, the arrays are re-allocated only when
+// they must grow (geometrically, so a kit loaded part by part allocates a few times in all) or
+// when they would hold four times what is needed, and a model's draw caches are reset only when
+// something may have set them since.
 
 namespace {
 struct ArraySet {
@@ -53,9 +60,32 @@ void arraysFree(ArraySet* s) {
     *s = ArraySet();
 }
 
+// Room for count entries of `per` (1 to 4) floats, not cleared (every vertex is written before
+// it is read); NULL for a count outside 1 to sceneMaxVertices or no memory. The bound keeps the
+// byte size far inside size_t.
 float* arraysAlloc(int64_t count, int per) {
-    if (count <= 0) return nullptr;
-    return (float*)calloc((size_t)count * (size_t)per, sizeof(float));
+    if (count <= 0 || count > sceneMaxVertices || per < 1 || per > 4) return nullptr;
+    return (float*)malloc((size_t)count * (size_t)per * sizeof(float));
+}
+
+// The room to allocate for `need` entries when `storage` are allocated now: the same room when it
+// fits and is not four times too large; else twice the old room (at most the ceiling), at least
+// `need`; exactly `need` when shrinking.
+int64_t arraysRoom(int64_t need, int64_t storage) {
+    if (need <= storage && need * 4 >= storage) return storage;
+    if (need < storage) return need;
+    int64_t grown = storage * 2 > sceneMaxVertices ? (int64_t)sceneMaxVertices : storage * 2;
+    return grown > need ? grown : need;
+}
+
+// The model's counts in its registry entry, taken once.
+void arraysCount(SceneEntry* e) {
+    if (e->counted) return;
+    int64_t triangles = 0, segments = 0, children = 0, corners = 0;
+    modelStatistics(e->model, &triangles, &segments, &children, &corners);
+    e->vertices = modelVertexCount(e->model);
+    e->lineVertices = 3 * (triangles + 1);
+    e->counted = 1;
 }
 }  // namespace
 
@@ -63,15 +93,12 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     if (!scene) return nullptr;
     // Count first, so that a refusal changes nothing.
     int64_t vertices = 0, lineVertices = 0;
-    for (SceneEntry* e = (SceneEntry*)vantuTableFirst(&scene->registry, nullptr); e;
-         e = (SceneEntry*)vantuTableNext(&scene->registry, nullptr)) {
-        if (e->overlay || !e->model) continue;
-        int64_t triangles = 0, segments = 0, children = 0, corners = 0;
-        modelStatistics(e->model, &triangles, &segments, &children, &corners);
-        vertices += modelVertexCount(e->model);
-        lineVertices += 3 * (triangles + 1);
-        if (vertices > sceneMaxVertices) break;
-    }
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* e) {
+        if (e->overlay || !e->model || vertices > sceneMaxVertices) return;
+        arraysCount(e);
+        vertices += e->vertices;
+        lineVertices += e->lineVertices;
+    });
     if (vertices > sceneMaxVertices) {
         char message[160];
         snprintf(message, sizeof message, "model too large to draw: more than %d vertices",
@@ -82,19 +109,24 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     // The normals display only shows fewer lines when its arrays are short.
     if (lineVertices > sceneMaxVertices) lineVertices = sceneMaxVertices;
 
+    // New arrays where the old ones do not do; the old ones stay until all the new ones exist.
     ArraySet fresh;
+    int64_t vertexRoom = vertices > 0 ? arraysRoom(vertices, scene->vertexStorage) : 0;
+    int64_t lineRoom = lineVertices > 0 ? arraysRoom(lineVertices, scene->lineVertexStorage) : 0;
+    bool newVertices = vertices > 0 && (vertexRoom != scene->vertexStorage || !scene->positions);
+    bool newLines = lineVertices > 0 && (lineRoom != scene->lineVertexStorage || !scene->linePositions);
     bool ok = true;
-    if (vertices > 0) {
-        fresh.positions = arraysAlloc(vertices, 3);
-        fresh.colors = arraysAlloc(vertices, 4);
-        fresh.normals = arraysAlloc(vertices, 3);
-        fresh.uvs = arraysAlloc(vertices, 2);
-        fresh.reflectUvs = arraysAlloc(vertices, 2);
+    if (newVertices) {
+        fresh.positions = arraysAlloc(vertexRoom, 3);
+        fresh.colors = arraysAlloc(vertexRoom, 4);
+        fresh.normals = arraysAlloc(vertexRoom, 3);
+        fresh.uvs = arraysAlloc(vertexRoom, 2);
+        fresh.reflectUvs = arraysAlloc(vertexRoom, 2);
         ok = fresh.positions && fresh.colors && fresh.normals && fresh.uvs && fresh.reflectUvs;
     }
-    if (ok && lineVertices > 0) {
-        fresh.linePositions = arraysAlloc(lineVertices, 3);
-        fresh.lineColors = arraysAlloc(lineVertices, 4);
+    if (ok && newLines) {
+        fresh.linePositions = arraysAlloc(lineRoom, 3);
+        fresh.lineColors = arraysAlloc(lineRoom, 4);
         ok = fresh.linePositions && fresh.lineColors;
     }
     if (!ok) {
@@ -103,18 +135,38 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
         return nullptr;
     }
 
-    for (SceneEntry* e = (SceneEntry*)vantuTableFirst(&scene->registry, nullptr); e;
-         e = (SceneEntry*)vantuTableNext(&scene->registry, nullptr)) {
-        if (!e->overlay && e->model) modelResetDrawCache(e->model);
+    // Every primitive is to be captured again. Models whose caches nothing could have set since
+    // they were last reset (no capture since the last rebuild) are skipped.
+    bool used = scene->drawCachesUsed != 0;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* e) {
+        if (e->overlay || !e->model) return;
+        if (used || !e->cacheClean) modelResetDrawCache(e->model);
+        e->cacheClean = 1;
+    });
+    scene->drawCachesUsed = 0;
+
+    ArraySet old;
+    if (newVertices || vertices == 0) {
+        old.positions = scene->positions;
+        old.colors = scene->colors;
+        old.normals = scene->normals;
+        old.uvs = scene->uvs;
+        old.reflectUvs = scene->reflectUvs;
+        scene->positions = fresh.positions;
+        scene->colors = fresh.colors;
+        scene->normals = fresh.normals;
+        scene->uvs = fresh.uvs;
+        scene->reflectUvs = fresh.reflectUvs;
+        scene->vertexStorage = (int32_t)vertexRoom;
     }
-    sceneFreeArrays(scene);
-    scene->positions = fresh.positions;
-    scene->colors = fresh.colors;
-    scene->normals = fresh.normals;
-    scene->uvs = fresh.uvs;
-    scene->reflectUvs = fresh.reflectUvs;
-    scene->linePositions = fresh.linePositions;
-    scene->lineColors = fresh.lineColors;
+    if (newLines || lineVertices == 0) {
+        old.linePositions = scene->linePositions;
+        old.lineColors = scene->lineColors;
+        scene->linePositions = fresh.linePositions;
+        scene->lineColors = fresh.lineColors;
+        scene->lineVertexStorage = (int32_t)lineRoom;
+    }
+    arraysFree(&old);
 
     SceneGLApi* gl = sceneGL();
     if (vertices > 0) {
@@ -152,6 +204,7 @@ void sceneFreeArrays(SceneContext* scene) {
     scene->linePositions = scene->lineColors = nullptr;
     scene->vertexFill = scene->vertexCount = scene->vertexCapacity = 0;
     scene->lineFill = scene->lineVertexCount = scene->lineVertexCapacity = 0;
+    scene->vertexStorage = scene->lineVertexStorage = 0;
 }
 
 // ---- Appends -------------------------------------------------------------------
@@ -224,48 +277,168 @@ bool rangeFilled(const SceneContext* scene, int32_t first, int32_t count) {
     return first >= 0 && count > 0 && (int64_t)first + count <= scene->vertexCount;
 }
 
-const float* vertexColour(SceneContext* scene, Model* model, ModelLayer* layer, int32_t id) {
-    if (!scene->options.colors) return greyColour;
-    const float* c = modelPointColour(model, layer->name, id);
-    return c ? c : greyColour;
+// Finds elements of a table keyed by point id by slot rather than by key: the points of a
+// polygon mostly follow the order in which their records were added, so the slot of the last
+// hit, moved by the difference of the ids, is tried first and checked against its key slot;
+// only a miss asks the table's index.
+struct SlotCursor {
+    const VantuTable* table;  // NULL: nothing to find
+    int32_t key;              // key of the last hit
+    int32_t slot;             // its slot
+};
+
+void cursorInit(SlotCursor* c, const VantuTable* table) {
+    c->table = table && table->keyKind == VantuKeyValue && vantuTableCount(table) > 0 ? table : nullptr;
+    c->key = 0;
+    c->slot = 0;
+}
+
+// The cursor's miss: the key's slot from the table's index.
+const void* cursorFindSlow(SlotCursor* c, int32_t key) {
+    int32_t found = vantuTableIndexOf(c->table, key, 0);
+    if (found < 0) return nullptr;
+    c->slot = found;
+    c->key = key;
+    return vantuTableAt(c->table, found, 0);
+}
+
+inline const void* cursorFind(SlotCursor* c, int32_t key) {
+    const VantuTable* t = c->table;
+    if (!t) return nullptr;
+    int64_t slot = (int64_t)c->slot + ((int64_t)key - c->key);
+    if (slot >= 0 && slot < t->capacity) {
+        const VantuKeySlot* ks = (const VantuKeySlot*)t->keySlots + slot;
+        if (ks->used && ks->key == key) {
+            c->slot = (int32_t)slot;
+            c->key = key;
+            return t->storage + (size_t)slot * (size_t)t->elementSize;
+        }
+    }
+    return cursorFindSlow(c, key);
+}
+
+// What the vertices of one pass, or of one layer's line records, are made from, looked up once
+// and not per vertex: the model's points; the normal and colour tables that modelPointNormal and
+// modelPointColour search for the layer of that name (the layer's own, then the model's); the
+// image's uvs. Per vertex only the point id is looked up in them.
+struct CaptureSource {
+    SlotCursor points;
+    SlotCursor layerNormals;   // empty when not lit or the layer has none
+    SlotCursor modelNormals;   // empty when not lit or the model has none
+    bool lit;                  // normals are looked up (lighting on)
+    bool coloured;             // per-point colours (colors on), else grey
+    SlotCursor layerColours;
+    SlotCursor modelColours;
+    float fallback[4];         // colour of a point without one: the layer's, or grey
+    SlotCursor uvs;            // empty unless the image takes the model's coordinates
+    bool scaleAlpha;           // an image pass: alpha scaled by the strength
+    float strength;
+};
+
+// withNormals false: for line records, which carry no normals.
+void captureSourceInit(CaptureSource* s, SceneContext* scene, Model* model, ModelLayer* layer,
+                       ModelImage* image, bool withNormals) {
+    s->lit = withNormals && scene->options.lighting != 0;
+    s->coloured = scene->options.colors != 0;
+    memcpy(s->fallback, greyColour, sizeof s->fallback);
+    // The layer the queries would find by the layer's name (searched only when a query would be
+    // made, so a missing layer sets its message as the queries would).
+    ModelLayer* named = nullptr;
+    if ((s->lit || s->coloured) && layer->name[0]) named = modelFindLayer(model, layer->name);
+    cursorInit(&s->points, &model->points);
+    cursorInit(&s->layerNormals, s->lit && named ? &named->pointNormals : nullptr);
+    cursorInit(&s->modelNormals, s->lit ? &model->pointNormals : nullptr);
+    cursorInit(&s->layerColours, s->coloured && named ? &named->pointColours : nullptr);
+    cursorInit(&s->modelColours, s->coloured ? &model->pointColours : nullptr);
+    if (s->coloured && named) {
+        s->fallback[0] = named->colour[0];
+        s->fallback[1] = named->colour[1];
+        s->fallback[2] = named->colour[2];
+        s->fallback[3] = named->alpha;
+    }
+    cursorInit(&s->uvs, coordSource(image) == CoordModel ? &image->uvs : nullptr);
+    s->scaleAlpha = image != nullptr;
+    s->strength = image ? image->strength : 1.0f;
+}
+
+// The point's colour as modelPointColour gives it for the layer (grey with colours off).
+const float* sourceColour(CaptureSource* s, int32_t id) {
+    if (!s->coloured) return greyColour;
+    const ModelColour* c = (const ModelColour*)cursorFind(&s->layerColours, id);
+    if (!c) c = (const ModelColour*)cursorFind(&s->modelColours, id);
+    return c ? &c->r : s->fallback;
+}
+
+// One vertex of a polygon pass: position, normal ((0, 0, 1) without one, or unlit), colour with
+// the pass's alpha, and the model's uv when the image takes them.
+struct CapturedVertex {
+    float p[3], c[4], n[3], uv[2];
+};
+
+void sourceVertex(CaptureSource* s, int32_t id, CapturedVertex* out) {
+    const ModelPoint* point = (const ModelPoint*)cursorFind(&s->points, id);
+    if (point) out->p[0] = point->x, out->p[1] = point->y, out->p[2] = point->z;
+    else out->p[0] = out->p[1] = out->p[2] = 0.0f;
+    out->n[0] = 0.0f, out->n[1] = 0.0f, out->n[2] = 1.0f;
+    if (s->lit) {
+        const ModelNormal* n = (const ModelNormal*)cursorFind(&s->layerNormals, id);
+        if (!n) n = (const ModelNormal*)cursorFind(&s->modelNormals, id);
+        if (n) out->n[0] = n->x, out->n[1] = n->y, out->n[2] = n->z;
+    }
+    const float* c = sourceColour(s, id);
+    out->c[0] = c[0], out->c[1] = c[1], out->c[2] = c[2];
+    float a = c[3];
+    if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
+    out->c[3] = a;
+    out->uv[0] = out->uv[1] = 0.0f;
+    const ModelUv* uv = (const ModelUv*)cursorFind(&s->uvs, id);
+    if (uv) out->uv[0] = uv->u, out->uv[1] = uv->v;
 }
 
 // Appends a polygon's points for one pass; its first index, or -1 when any point was refused.
-int32_t capturePolygon(SceneContext* scene, Model* model, ModelLayer* layer, ModelPolygon* polygon,
-                       ModelImage* image) {
-    static const float origin[3] = {0, 0, 0};
-    bool modelUv = coordSource(image) == CoordModel;
-    float strength = image ? image->strength : 1.0f;
+// A polygon that fits is written straight into the arrays; one that does not goes vertex by
+// vertex through scenePushVertex, which refuses (and reports) at the limit.
+int32_t capturePolygon(SceneContext* scene, CaptureSource* source, ModelPolygon* polygon) {
+    scene->drawCachesUsed = 1;
+    CapturedVertex v;
+    int32_t count = polygon->count;
+    if (scene->vertexFill && scene->positions && count > 0 &&
+        (int64_t)scene->vertexCount + count <= scene->vertexCapacity) {
+        int32_t first = scene->vertexCount;
+        for (int32_t i = 0; i < count; i++) {
+            sourceVertex(source, polygon->pointIds[i], &v);
+            size_t k = (size_t)first + (size_t)i;
+            memcpy(scene->positions + k * 3, v.p, sizeof v.p);
+            memcpy(scene->colors + k * 4, v.c, sizeof v.c);
+            memcpy(scene->normals + k * 3, v.n, sizeof v.n);
+            memcpy(scene->uvs + k * 2, v.uv, sizeof v.uv);
+            scene->reflectUvs[k * 2] = scene->reflectUvs[k * 2 + 1] = 0.0f;
+        }
+        scene->vertexCount += count;
+        return first;
+    }
     int32_t first = sceneVertexRefused;
-    for (int i = 0; i < polygon->count; i++) {
-        int32_t id = polygon->pointIds[i];
-        const ModelPoint* point = sceneVertexPos(scene, model, id);
-        const float* p = point ? &point->x : origin;
-        float n[3] = {0.0f, 0.0f, 1.0f};
-        if (scene->options.lighting) {
-            const float* pn = modelPointNormal(model, layer->name, id);
-            if (pn) n[0] = pn[0], n[1] = pn[1], n[2] = pn[2];
-        }
-        const float* c = vertexColour(scene, model, layer, id);
-        float a = c[3];
-        if (image) a = a - (1.0f - strength) * a;
-        float u = 0.0f, v = 0.0f;
-        if (modelUv) {
-            const ModelUv* uv = (const ModelUv*)vantuTableFind(&image->uvs, id);
-            if (uv) u = uv->u, v = uv->v;
-        }
-        int32_t index = scenePushVertex(scene, p[0], p[1], p[2], c[0], c[1], c[2], a, n[0], n[1],
-                                        n[2], u, v);
+    for (int32_t i = 0; i < count; i++) {
+        sourceVertex(source, polygon->pointIds[i], &v);
+        int32_t index = scenePushVertex(scene, v.p[0], v.p[1], v.p[2], v.c[0], v.c[1], v.c[2],
+                                        v.c[3], v.n[0], v.n[1], v.n[2], v.uv[0], v.uv[1]);
         if (index == sceneVertexRefused) return sceneVertexRefused;
         if (i == 0) first = index;
     }
     return first;
 }
 
-void captureIfNeeded(SceneContext* scene, Model* model, ModelLayer* layer, ModelPolygon* polygon,
-                     ModelImage* image, int32_t passIndex) {
-    if (scene->vertexFill && polygon->firstVertex[passIndex] == -1)
-        polygon->firstVertex[passIndex] = capturePolygon(scene, model, layer, polygon, image);
+// Captures the polygon for this pass when the arrays are filling and it has no range yet; the
+// source is made on the first such polygon of the pass.
+void captureIfNeeded(SceneContext* scene, CaptureSource* source, bool* sourceReady, Model* model,
+                     ModelLayer* layer, ModelPolygon* polygon, ModelImage* image,
+                     int32_t passIndex) {
+    if (!scene->vertexFill || polygon->firstVertex[passIndex] != -1) return;
+    if (!*sourceReady) {
+        captureSourceInit(source, scene, model, layer, image, true);
+        *sourceReady = true;
+    }
+    polygon->firstVertex[passIndex] = capturePolygon(scene, source, polygon);
 }
 
 // Reads the current modelview and projection (column-major).
@@ -387,7 +560,9 @@ int32_t sceneDrawStrip(SceneContext* scene, Model* model, ModelLayer* layer, Mod
     if (passSkipped(scene, image)) return 0;
     int32_t count = polygon->count;
     if (scene->options.immediate) return count - 2;
-    captureIfNeeded(scene, model, layer, polygon, image, passIndex);
+    CaptureSource source;
+    bool sourceReady = false;
+    captureIfNeeded(scene, &source, &sourceReady, model, layer, polygon, image, passIndex);
     int32_t first = polygon->firstVertex[passIndex];
     if (!rangeFilled(scene, first, count)) return 0;
     CoordSource src = passCoords(scene, image);
@@ -415,9 +590,11 @@ int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, Mode
         return triangles;
     }
     if (scene->vertexFill) {
+        CaptureSource source;
+        bool sourceReady = false;
         for (ModelPolygon* p = (ModelPolygon*)vantuTableFirst(polygons, nullptr); p;
              p = (ModelPolygon*)vantuTableNext(polygons, nullptr))
-            captureIfNeeded(scene, model, layer, p, image, passIndex);
+            captureIfNeeded(scene, &source, &sourceReady, model, layer, p, image, passIndex);
     }
     CoordSource src = passCoords(scene, image);
     bool generated = src == CoordSphere || src == CoordCube;
@@ -487,18 +664,25 @@ void sceneDrawLines(SceneContext* scene, Model* model, ModelLayer* layer) {
     gl->disable(GL_LIGHTING);
     gl->disable(GL_TEXTURE_2D);
 
-    static const float origin[3] = {0, 0, 0};
     VantuTable* lines = &layer->lines;
     if (scene->vertexFill) {
+        CaptureSource source;
+        bool sourceReady = false;
         for (ModelLine* l = (ModelLine*)vantuTableFirst(lines, nullptr); l;
              l = (ModelLine*)vantuTableNext(lines, nullptr)) {
             if (l->firstIndex != -1) continue;
+            if (!sourceReady) {
+                captureSourceInit(&source, scene, model, layer, nullptr, false);
+                sourceReady = true;
+            }
+            scene->drawCachesUsed = 1;
             int32_t first = sceneVertexRefused;
             for (int i = 0; i < l->count; i++) {
                 int32_t id = l->pointIds[i];
-                const ModelPoint* point = sceneVertexPos(scene, model, id);
-                const float* p = point ? &point->x : origin;
-                const float* c = vertexColour(scene, model, layer, id);
+                const ModelPoint* point = (const ModelPoint*)cursorFind(&source.points, id);
+                float p[3] = {0.0f, 0.0f, 0.0f};
+                if (point) p[0] = point->x, p[1] = point->y, p[2] = point->z;
+                const float* c = sourceColour(&source, id);
                 int32_t index = scenePushVertex(scene, p[0], p[1], p[2], c[0], c[1], c[2], c[3],
                                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
                 if (index == sceneVertexRefused) {

@@ -21,9 +21,12 @@ enum {
 };
 
 // Rebuilds the arrays for every registered model (vertex totals counted in 64 bits) and marks
-// every primitive as not captured; the next frame fills them. The scene; NULL, with the current
-// model message set and the old arrays, their contents and every draw cache kept, when the models
-// need more than sceneMaxVertices vertices or the memory cannot be had.
+// every primitive as not captured; the next frame fills them. Each model is counted once, at the
+// first rebuild after its registration (its layers, images and primitives are taken as fixed from
+// then on); the storage is kept while it suffices, grown geometrically when it does not, and not
+// cleared (every vertex is written when it is appended). The scene; NULL, with the current model
+// message set and the old arrays, their contents and every draw cache kept, when the models need
+// more than sceneMaxVertices vertices or the memory cannot be had.
 SceneContext* sceneAllocArrays(SceneContext* scene);
 // Frees the vertex and line arrays (both capacities 0, filling off); the next model load makes
 // them again. For the end of a scene's life.

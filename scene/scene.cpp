@@ -133,6 +133,10 @@ int32_t sceneRegisterModel(SceneContext* scene, Model* model) {
     if (!entry) return 0;
     entry->model = model;
     entry->overlay = 0;
+    entry->counted = 0;
+    entry->cacheClean = 0;
+    entry->vertices = 0;
+    entry->lineVertices = 0;
     SceneInstance* instance = sceneModelInstance(scene, model);
     if (!instance) {
         vantuTableRemove(&scene->registry, model->id);

@@ -31,6 +31,11 @@ typedef void (*SceneStatusCallback)(const char* text);
 struct SceneEntry {
     Model* model;
     int32_t overlay;  // always 0: the model is drawn in the main pass
+    // Bookkeeping of the array sizing, so that a load counts only its own model:
+    int32_t counted;       // 1 once vertices and lineVertices hold the model's counts
+    int32_t cacheClean;    // 1 while every draw-cache index of the model tree is -1
+    int64_t vertices;      // vertices the model tree needs in the vertex arrays
+    int64_t lineVertices;  // line vertices its normals display may take (3 x (triangles + 1))
 };
 
 // Element of `instances`: the placement of one model, keyed by its id.
@@ -87,11 +92,14 @@ struct SceneContext {
     float* normals;               // 3 per vertex
     float* uvs;                   // 2 per vertex
     float* reflectUvs;            // 2 per vertex
+    int32_t vertexStorage;        // vertices the five arrays have room for (at least the capacity)
+    int32_t drawCachesUsed;       // 1 once a primitive was captured since the last rebuild
     int32_t lineFill;             // line arrays (normals display): fill flag, used, capacity
     int32_t lineVertexCount;
     int32_t lineVertexCapacity;
     float* linePositions;         // 3 per line vertex
     float* lineColors;            // 4 per line vertex
+    int32_t lineVertexStorage;    // line vertices the line arrays have room for
     SceneTextState textState;
     int32_t selectedModel;        // id of the selected model, 0 = none
     float pivot[3];               // pivot of rotations, (0, 0, 0) = none

@@ -19,6 +19,14 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTU_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 shopt -s nullglob
+# Prints what a run did from libFuzzer's last lines: inputs run, coverage (edges) and the corpus
+# (inputs/bytes) of the last status line.
+fuzz_figures() {
+  local runs last
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$2" | tail -n 1)
+  last=$(grep -E ' cov: [0-9]+' "$2" | tail -n 1)
+  echo "fuzz: $1 ran ${runs:-?} inputs, coverage $(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last") edges, corpus $(sed -n 's/.* corp: \([^ ]*\).*/\1/p' <<<"$last")"
+}
 for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
@@ -26,11 +34,18 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds="tests/fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
+  regressions="tests/fuzz/regressions/$name"
+  [ -d "$regressions" ] || regressions=""
+  dict=""
+  [ -f "tests/fuzz/$name.dict" ] && dict="-dict=tests/fuzz/$name.dict"
   echo "fuzz: $name for ${fuzz_seconds}s"
-  "$fuzzer" -artifact_prefix="build-fuzz/$name-" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=2048 "$corpus" $seeds >"build-fuzz/$name.log" 2>&1 || {
+  # A crash, a leak, more than 2 GB or more than 10 s on one input fails the run; an input it
+  # finds belongs under tests/fuzz/regressions/<target>/, which a normal test replays.
+  "$fuzzer" -artifact_prefix="build-fuzz/$name-" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 $dict "$corpus" $seeds $regressions >"build-fuzz/$name.log" 2>&1 || {
     tail -n 60 "build-fuzz/$name.log"
     echo "fuzz: $name failed" >&2
     exit 1
   }
+  fuzz_figures "$name" "build-fuzz/$name.log"
 done
 echo "sanitizer and fuzz runs passed"

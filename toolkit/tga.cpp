@@ -55,6 +55,11 @@ VantuTGAImage* vantuReadTGA(const char* path, const char** message) {
     const char* name = fixed.c_str();
 
     FILE* file = path ? platformOpen(name, "rb") : nullptr;
+    // Only a regular file is read: a FIFO or a device could wait or never end.
+    if (file && platformStreamSize(file) < 0) {
+        fclose(file);
+        file = nullptr;
+    }
     if (!file) return readFailed("cannot open TGA file: %s", name, nullptr, message);
 
     unsigned char header[tgaHeaderSize];

@@ -31,9 +31,10 @@ enum { VantuErrorHistoryLines = 9, VantuErrorLineLength = 255 };
 
 // ---- Reader (no GL) ------------------------------------------------------------
 
-// Reads the TGA file at path ('\' read as '/', letter case resolved by the platform). The new image,
-// or NULL with *message (when message is not NULL) pointing to the reader's message buffer, which
-// the next failure overwrites: "cannot open TGA file: %s", "TGA read failed: %s" (short header or
+// Reads the TGA file at path ('\' read as '/', letter case resolved by the platform); only a regular
+// file is read. The new image, or NULL with *message (when message is not NULL) pointing to the
+// reader's message buffer, which the next failure overwrites: "cannot open TGA file: %s" (also for
+// a folder, FIFO or device), "TGA read failed: %s" (short header or
 // pixel data, a side below 1 or above VantuTGAMaxSide, a file too small for its pixels, no memory),
 // "TGA file is not type 2 (true color, uncompressed): %s", "TGA image is not 24 or 32 bits per pixel: %s".
 VantuTGAImage* vantuReadTGA(const char* path, const char** message);

@@ -1,0 +1,220 @@
+// The vertex arrays' sizing across loads and the capture frame's fill, without a display: GL calls
+// go to a recording stand-in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakegl.h"
+#include "model/model.h"
+#include "model/query.h"
+#include "render_fixture.h"
+#include "scene/arrays.h"
+#include "scene/options.h"
+#include "scene/render.h"
+#include "scene/scene.h"
+
+namespace {
+
+class Arrays : public RenderScene {
+protected:
+    void SetUp() override {
+        RenderScene::SetUp();
+        writeFile("red.tga", renderTestTGA(2, 2, {0xff0000, 0xff0000, 0xff0000, 0xff0000}));
+    }
+    // The draw-cache indices of every polygon pass and line record of the model.
+    static std::vector<int32_t> caches(Model* m) {
+        std::vector<int32_t> out;
+        for (int32_t s = 0; s < m->layers.capacity; s++) {
+            ModelLayer* l = (ModelLayer*)vantuTableAt(&m->layers, s, 0);
+            if (!l) continue;
+            for (int32_t k = 0; k < l->polygons.capacity; k++) {
+                ModelPolygon* p = (ModelPolygon*)vantuTableAt(&l->polygons, k, 0);
+                if (p) out.insert(out.end(), p->firstVertex, p->firstVertex + 4);
+            }
+            for (int32_t k = 0; k < l->lines.capacity; k++) {
+                ModelLine* line = (ModelLine*)vantuTableAt(&l->lines, k, 0);
+                if (line) out.push_back(line->firstIndex);
+            }
+        }
+        return out;
+    }
+    static bool allUncaptured(Model* m) {
+        for (int32_t first : caches(m))
+            if (first != -1) return false;
+        return true;
+    }
+};
+
+// Points defined out of id order with gaps; model and layer normals and colours each for some
+// points only; a second layer without tables of its own; a half-strength image with uvs for some
+// points; strips and a line record that visit the points in changing orders.
+const char* kMixedModel =
+    "points\n9 1 1 0\n2 0 1 0\n30 2 0 0\n1 0 0 0\n5 1 0 0\n12 2 1 0\n"
+    "normals\n1 0 0 1\n9 1 0 0\n30 0 1 0\n"
+    "colors\n1 255 0 0 255\n2 0 255 0 128\n12 10 20 30 40\n"
+    "layer a 0.25 0.5 0.75 double\n"
+    "normals\n2 0 -1 0\n9 0 0 -1\n"
+    "colors\n9 200 100 50 255\n5 1 2 3 4\n"
+    "image 1 red.tga smooth x y 0.5\n"
+    "triangles\n1 2 9 1 5\n2 30 12 9 5 1\n0 12 2 30\n"
+    "uvees 1\n1 0.1 0.2\n9 0.3 0.4\n12 0.5 0.6\n"
+    "lines\n2 5 9 2 12\n"
+    "layer b 0.1 0.2 0.3 double\n"
+    "triangles\n1 9 2 5 1\n0 1 12 30\n"
+    "lines\n2 12 30 1\n";
+
+// Every captured vertex holds what the model queries give for its point, layer and pass: the
+// position, the normal (the layer's own, else the model's, else +z; +z unlit), the colour (the
+// layer's, else the model's, else the layer colour; grey with colours off) with the pass's alpha,
+// and the image's uv; line records carry no normal, uv or alpha scaling.
+TEST_F(Arrays, CapturedVerticesHoldWhatTheModelQueriesGive) {
+    const struct {
+        int lighting, colors;
+    } cases[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("lighting " + std::to_string(c.lighting) + ", colors " + std::to_string(c.colors));
+        sceneReset(&scene, 1);
+        sceneSetLighting(&scene, c.lighting);
+        sceneSetColors(&scene, c.colors);
+        FakeGL gl;
+        int32_t id = load("mixed" + std::to_string(n++), kMixedModel);
+        ASSERT_NE(id, 0);
+        sceneRender(&scene);
+        Model* m = model(id);
+        int checked = 0, checkedLines = 0;
+        auto expectVertex = [&](int32_t index, int32_t point, const float* normal, const float* colour,
+                                float alpha, float u, float v) {
+            const ModelPoint* p = modelFindPoint(m, point);
+            ASSERT_NE(p, nullptr);
+            const float* pos = scene.positions + (size_t)index * 3;
+            EXPECT_EQ(pos[0], p->x);
+            EXPECT_EQ(pos[1], p->y);
+            EXPECT_EQ(pos[2], p->z);
+            const float* nor = scene.normals + (size_t)index * 3;
+            for (int k = 0; k < 3; k++) EXPECT_EQ(nor[k], normal[k]) << "normal of point " << point;
+            const float* col = scene.colors + (size_t)index * 4;
+            for (int k = 0; k < 3; k++) EXPECT_EQ(col[k], colour[k]) << "colour of point " << point;
+            EXPECT_EQ(col[3], alpha) << "alpha of point " << point;
+            EXPECT_EQ(scene.uvs[(size_t)index * 2], u);
+            EXPECT_EQ(scene.uvs[(size_t)index * 2 + 1], v);
+        };
+        static const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        static const float up[3] = {0.0f, 0.0f, 1.0f};
+        static const float none[3] = {0.0f, 0.0f, 0.0f};
+        for (const char* name : {"a", "b"}) {
+            ModelLayer* l = layer(id, name);
+            ASSERT_NE(l, nullptr);
+            for (int32_t s = 0; s < l->polygons.capacity; s++) {
+                ModelPolygon* poly = (ModelPolygon*)vantuTableAt(&l->polygons, s, 0);
+                if (!poly) continue;
+                for (int pass = 0; pass < 4; pass++) {
+                    int32_t first = poly->firstVertex[pass];
+                    if (first == -1) continue;
+                    ModelImage* image = pass ? (ModelImage*)vantuTableFind(&l->images, pass) : nullptr;
+                    for (int i = 0; i < poly->count; i++) {
+                        int32_t pid = poly->pointIds[i];
+                        const float* normal = c.lighting ? modelPointNormal(m, l->name, pid) : nullptr;
+                        const float* colour = c.colors ? modelPointColour(m, l->name, pid) : grey;
+                        float alpha = colour[3];
+                        if (image) alpha = alpha - (1.0f - image->strength) * alpha;
+                        float u = 0.0f, v = 0.0f;
+                        const ModelUv* uv = image ? (const ModelUv*)vantuTableFind(&image->uvs, pid) : nullptr;
+                        if (uv) u = uv->u, v = uv->v;
+                        expectVertex(first + i, pid, normal ? normal : up, colour, alpha, u, v);
+                        checked++;
+                    }
+                }
+            }
+            for (int32_t s = 0; s < l->lines.capacity; s++) {
+                ModelLine* line = (ModelLine*)vantuTableAt(&l->lines, s, 0);
+                if (!line) continue;
+                ASSERT_NE(line->firstIndex, -1);
+                for (int i = 0; i < line->count; i++) {
+                    int32_t pid = line->pointIds[i];
+                    const float* colour = c.colors ? modelPointColour(m, l->name, pid) : grey;
+                    expectVertex(line->firstIndex + i, pid, none, colour, colour[3], 0.0f, 0.0f);
+                    checkedLines++;
+                }
+            }
+        }
+        // Layer a: a base pass and an image pass of 4 + 5 + 3 points; layer b: 4 + 3 points.
+        EXPECT_EQ(checked, 2 * 12 + 7);
+        EXPECT_EQ(checkedLines, 4 + 3);
+        EXPECT_EQ(scene.vertexCount, checked + checkedLines);
+    }
+}
+
+// Loads one after another cost only their own model: the capacities are the totals of the
+// registered models, an earlier model's ranges are dropped when a frame captured it, and a frame
+// after the loads captures every model again from the start of the arrays.
+TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndEveryLoadRecapturesAll) {
+    FakeGL gl;
+    const std::string quad = "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0);
+    const std::string two = quad + "image 1 red.tga smooth x y 0.5\n";  // base pass and image pass
+    int32_t a = load("a", quad);
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(scene.vertexCapacity, 4);
+    EXPECT_EQ(scene.lineVertexCapacity, 9);  // three per triangle and three per model
+    sceneRender(&scene);
+    EXPECT_FALSE(allUncaptured(model(a)));
+
+    int32_t b = load("b", two);
+    ASSERT_NE(b, 0);
+    EXPECT_EQ(scene.vertexCapacity, 4 + 8);
+    EXPECT_EQ(scene.lineVertexCapacity, 18);
+    EXPECT_TRUE(allUncaptured(model(a))) << "a's ranges lay in the arrays just rebuilt";
+    int32_t c = load("c", quad);
+    ASSERT_NE(c, 0);
+    EXPECT_EQ(scene.vertexCapacity, 4 + 8 + 4);
+
+    ASSERT_EQ(sceneCloseModel(&scene, b), 1);
+    EXPECT_EQ(scene.vertexCapacity, 16) << "closing keeps the arrays";
+    int32_t d = load("d", two);  // takes b's registry slot
+    ASSERT_NE(d, 0);
+    EXPECT_EQ(scene.vertexCapacity, 4 + 4 + 8);
+    EXPECT_EQ(scene.lineVertexCapacity, 27);
+
+    testing::internal::CaptureStdout();
+    gl.clear();
+    sceneRender(&scene);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(scene.vertexCount, 16);
+    EXPECT_EQ(scene.trianglesDrawn, 2 + 4 + 2);
+    // Drawing order is registry order (d in b's old slot): a, d, c. A layer without images draws
+    // pass 1 untextured; d draws its base pass (0) and its image pass (1).
+    EXPECT_EQ(caches(model(a))[1], 0);
+    EXPECT_EQ(caches(model(d))[0], 4);
+    EXPECT_EQ(caches(model(d))[1], 8);
+    EXPECT_EQ(caches(model(c))[1], 12);
+    for (auto& draw : gl.draws) EXPECT_LE(draw.first + draw.count, 16);
+}
+
+// Arrays grown with room to spare still refuse at the capacity the models need, and report that
+// capacity; a scene emptied and loaded again with a small model does not keep a large allocation.
+TEST_F(Arrays, ArraysWithRoomToSpareRefuseAtTheCapacity) {
+    FakeGL gl;
+    std::string big = "layer a 1 1 1 double\n";
+    for (int i = 0; i < 8; i++) big += renderTestQuad(1 + 4 * i, (float)i, 0, (float)i + 1, 1, 0);
+    ASSERT_NE(load("big", big), 0);
+    ASSERT_NE(load("small", "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0)), 0);
+    ASSERT_EQ(scene.vertexCapacity, 36);
+    ASSERT_GT(scene.vertexStorage, scene.vertexCapacity) << "the arrays grew with room to spare";
+    for (int i = 0; i < 36; i++)
+        ASSERT_EQ(scenePushVertex(&scene, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0), i);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scenePushVertex(&scene, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0), sceneVertexRefused);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "woops vert limit reached = 36\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sceneFillReflectUV(&scene, 30, 7, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "woops reflect limit reached = 36\n");
+
+    sceneReset(&scene, 1);
+    ASSERT_NE(load("tiny", "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0)), 0);
+    EXPECT_EQ(scene.vertexCapacity, 4);
+    EXPECT_LE(scene.vertexStorage, 4 * scene.vertexCapacity);
+    EXPECT_LE(scene.lineVertexStorage, 4 * scene.lineVertexCapacity);
+}
+
+}  // namespace
