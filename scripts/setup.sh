@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev
   xdg-utils
   xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
+  libx11-dev
   libgtest-dev libgmock-dev
   libtinyobjloader-dev
 )

@@ -24,7 +24,7 @@ std::string appTestPartLine(const std::string& name, const std::string& id, int 
 }
 
 std::string appTestBoxModel(const std::string& layer, float x0, float y0, float z0, float x1, float y1,
-                            float z1, float r, float g, float b, float alpha) {
+                            float z1, float r, float g, float b, float alpha, int firstId) {
     char text[512];
     snprintf(text, sizeof text, "layer %s %g %g %g double\n", layer.c_str(), r, g, b);
     std::string out = text;
@@ -36,14 +36,15 @@ std::string appTestBoxModel(const std::string& layer, float x0, float y0, float 
                            {x0, y0, z1}, {x1, y0, z1}, {x0, y1, z1}, {x1, y1, z1}};
     out += "points\n";
     for (int i = 0; i < 8; i++) {
-        snprintf(text, sizeof text, "%d %g %g %g\n", i + 1, p[i][0], p[i][1], p[i][2]);
+        snprintf(text, sizeof text, "%d %g %g %g\n", firstId + i, p[i][0], p[i][1], p[i][2]);
         out += text;
     }
     // Each face as a strip top-left, top-right, bottom-left, bottom-right seen from outside.
     const int faces[6][4] = {{6, 7, 4, 5}, {3, 2, 1, 0}, {2, 3, 6, 7}, {4, 5, 0, 1}, {7, 3, 5, 1}, {2, 6, 0, 4}};
     out += "triangles\n";
     for (const auto& f : faces) {
-        snprintf(text, sizeof text, "1 %d %d %d %d\n", f[0] + 1, f[1] + 1, f[2] + 1, f[3] + 1);
+        snprintf(text, sizeof text, "1 %d %d %d %d\n", firstId + f[0], firstId + f[1], firstId + f[2],
+                 firstId + f[3]);
         out += text;
     }
     return out;
@@ -51,9 +52,9 @@ std::string appTestBoxModel(const std::string& layer, float x0, float y0, float 
 
 std::string appTestAxisModel(float arm) {
     float t = arm * 0.03f;
-    return appTestBoxModel("x", -arm, -t, -t, arm, t, t, 1, 0, 0) +
-           appTestBoxModel("y", -t, -arm, -t, t, arm, t, 0, 1, 0) +
-           appTestBoxModel("z", -t, -t, -arm, t, t, arm, 0, 0, 1);
+    return appTestBoxModel("x", -arm, -t, -t, arm, t, t, 1, 0, 0, 1.0f, 1) +
+           appTestBoxModel("y", -t, -arm, -t, t, arm, t, 0, 1, 0, 1.0f, 9) +
+           appTestBoxModel("z", -t, -t, -arm, t, t, arm, 0, 0, 1, 1.0f, 17);
 }
 
 std::string appTestTGA(int width, int height, unsigned rgb) {
@@ -85,4 +86,20 @@ void appTestReset(const std::string& root) {
     currentRoot = root;
     appState()->assetRoot = currentRoot.c_str();
     appState()->kitRoot = currentRoot.c_str();
+}
+
+void appTestStartScene() {
+    static bool started = false;
+    if (!started) {
+        sceneInit(&appState()->scene);
+        started = true;
+    } else {
+        sceneReset(&appState()->scene, 1);
+    }
+}
+
+int appTestLoadKitModel(const std::string& file) {
+    std::string path = pathKit(file.c_str());
+    std::string folder = pathKit(nullptr);
+    return sceneLoadModel(&appState()->scene, path.c_str(), 0, folder.c_str());
 }

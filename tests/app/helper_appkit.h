@@ -8,9 +8,11 @@
 std::string appTestPartLine(const std::string& name, const std::string& id, int childCount);
 // An axis-aligned box from (x0, y0, z0) to (x1, y1, z1) as one layer of a .mod (front faces wound
 // clockwise seen from outside), with the layer's colour; alpha below 1 adds a transparency line.
+// Its eight points get the ids firstId to firstId + 7: point ids are shared by all layers of a
+// model, so boxes joined into one model need ids of their own.
 std::string appTestBoxModel(const std::string& layer, float x0, float y0, float z0, float x1, float y1,
-                            float z1, float r, float g, float b, float alpha = 1.0f);
-// The move handle: three arms of half length `arm` along x, y, z.
+                            float z1, float r, float g, float b, float alpha = 1.0f, int firstId = 1);
+// The move handle: three arms of half length `arm` along x, y, z (max x = arm).
 std::string appTestAxisModel(float arm);
 // Bytes of a width x height 24-bit TGA of one colour (0xRRGGBB).
 std::string appTestTGA(int width, int height, unsigned rgb);
@@ -23,3 +25,10 @@ bool appTestWriteKitFile(const std::string& root, const std::string& relative, c
 // Clears the application state and the modules' reader and loader state, frees the tree and the
 // actions, and points the asset and kit roots at root (which must outlive the test).
 void appTestReset(const std::string& root);
+
+// Starts the state's scene on first use in the process (sceneInit once), afterwards empties it
+// (every model closed, render defaults back). Call after appTestReset.
+void appTestStartScene();
+// Loads a model file of the kit folder (root/drummock/file) into the state's scene with the kit
+// folder as its folder, as the build flow does; the model id, or 0.
+int appTestLoadKitModel(const std::string& file);
