@@ -106,7 +106,8 @@ void partsOnDatabaseLine(void* userData) {
         if (parent) {
             appendChild(parent, node);
             // Climb to the nearest ancestor that still expects children; never above the root.
-            for (int steps = 0; partsIsComplete(parent) && steps < PartsMaxDepth; steps++) {
+            // A climb never takes more steps than there are nodes, which also ends a cycle of ids.
+            for (size_t steps = 0; partsIsComplete(parent) && steps < allNodes.size(); steps++) {
                 parent = partsFind(state, parent->parentId);
                 if (!parent) break;
                 vantuStrCopy(parent->id, currentParentId);
@@ -182,7 +183,7 @@ int32_t partsCountUnbuilt(const PartNode* node) {
 
 int32_t partsDepth(const AppState* state, const PartNode* node) {
     int32_t n = 0;
-    while (node && strcmp(node->parentId, "root") != 0 && n < PartsMaxDepth) {
+    while (node && strcmp(node->parentId, "root") != 0 && (size_t)n < allNodes.size()) {
         node = partsFind(state, node->parentId);
         n++;
     }

@@ -24,7 +24,6 @@ struct PartNode {
 
 enum {
     PartsNameSize = 64,      // display name and current-parent id buffers, terminator included
-    PartsMaxDepth = 4096,    // longest parent chain followed before giving up
 };
 
 // ScriptLineCallback of database.tcl; userData is the AppState.
@@ -44,7 +43,7 @@ int partsIsComplete(const PartNode* node);
 int32_t partsCountChildren(const PartNode* node);
 // Number of children not built; 0 for NULL.
 int32_t partsCountUnbuilt(const PartNode* node);
-// Steps from node up to the root along parentId (0 for the root); stops after PartsMaxDepth.
+// Steps from node up to the root along parentId (0 for the root); never more than the nodes read.
 int32_t partsDepth(const AppState* state, const PartNode* node);
 // Number of nodes of node, its following siblings and all their descendants.
 size_t partsCountNodes(const PartNode* node);

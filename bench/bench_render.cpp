@@ -23,7 +23,7 @@
 #include "model/model.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "toolkit/table.h"
+#include "common/table.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 #include "tools/tgabytes.h"

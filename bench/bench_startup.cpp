@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/tga.h"
+#include "common/tgaread.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 // time per operation stays flat, so ten times the keys should take about ten times as long.
 // Scattered keys are also run through std::unordered_map doing the same operations, as the
 // yardstick of a general-purpose hash table.
-#include "toolkit/table.h"
+#include "common/table.h"
 
 #include <chrono>
 #include <cstdio>

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/sizes.h"
+#include "common/strings.h"
 #include "platform/platform.h"
-#include "toolkit/strings.h"
 
 // ---- Module state ------------------------------------------------------------
 
@@ -110,7 +111,8 @@ size_t fileRead(int handle, void* buffer, size_t size, size_t count) {
     if (!slot || !buffer) return 0;
     if (slot->remaining < 0) return std::fread(buffer, size, count, slot->file);
     if (size == 0 || count == 0) return 0;
-    size_t wanted = count > SIZE_MAX / size ? SIZE_MAX : size * count;
+    size_t wanted = SIZE_MAX;
+    sizeProduct(size, count, &wanted);  // a product beyond size_t asks for everything there is
     size_t allowed = allowedBytes(slot, wanted);
     size_t read = std::fread(buffer, 1, allowed, slot->file);
     takeBytes(slot, read);
@@ -291,8 +293,9 @@ char** fileListDir(const char* path) {
     if (!convertPath(path, converted)) return nullptr;
     std::vector<std::string> names;
     if (platformListDir(converted, &names) != 0 || names.empty()) return nullptr;
-    if (names.size() > SIZE_MAX / sizeof(char*) - 1) return nullptr;
-    char** list = static_cast<char**>(std::calloc(names.size() + 1, sizeof(char*)));
+    size_t slots, bytes;
+    if (!sizeSum(names.size(), 1, &slots) || !sizeProduct(slots, sizeof(char*), &bytes)) return nullptr;
+    char** list = static_cast<char**>(std::calloc(slots, sizeof(char*)));
     if (!list) return nullptr;
     for (size_t i = 0; i < names.size(); ++i) {
         list[i] = vantuStrDup(names[i].c_str());

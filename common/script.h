@@ -16,6 +16,8 @@
 // followed by its line end is not cut (its line end still reads as an empty line of its own).
 #pragma once
 
+#include <cstddef>
+
 enum {
     SCRIPT_LINE_SIZE = 1024,
     SCRIPT_PATH_SIZE = 1024,
@@ -29,7 +31,9 @@ enum ScriptTokenType { SCRIPT_TOKEN_INT = 1, SCRIPT_TOKEN_FLOAT = 2, SCRIPT_TOKE
 // Called once for each line with at least one word, with the user data given to scriptRead.
 typedef void (*ScriptLineCallback)(void* userData);
 
-// State of one read; created by scriptRead and released when the read ends.
+// State of one read; created by scriptRead and released when the read ends. The file is read in
+// blocks; each line is copied out of its block and cut into words in place (a word's text is a
+// stretch of line, ended by a NUL written over the blank or quote that followed it).
 struct ScriptReader {
     int handle;                       // file handle of the open file
     char path[SCRIPT_PATH_SIZE];      // the caller's path, unchanged
@@ -37,7 +41,7 @@ struct ScriptReader {
     int lineNumber;                   // lines read so far: the number of the current line, from 1; stops at INT_MAX
     int lineSize;                     // always SCRIPT_LINE_SIZE
     int tokenCount;                   // words of the current line, 0 to SCRIPT_MAX_TOKENS
-    char tokenText[SCRIPT_MAX_TOKENS][SCRIPT_TOKEN_SIZE];
+    const char* tokenText[SCRIPT_MAX_TOKENS];  // each in line, at most SCRIPT_TOKEN_SIZE - 1 characters
     ScriptTokenType tokenType[SCRIPT_MAX_TOKENS];
     int tokenInt[SCRIPT_MAX_TOKENS];
     float tokenFloat[SCRIPT_MAX_TOKENS];
@@ -47,6 +51,11 @@ struct ScriptReader {
     int lineTruncated;                // 1 when the current line is a piece of a longer line
     int cutPending;                   // the last piece read did not reach its line's end
     int wordsDropped;                 // 1 when the current line had words past SCRIPT_MAX_TOKENS
+    char* block;                      // owned: bytes read from the file and not yet taken as lines
+    size_t blockSize;                 // bytes the block holds
+    size_t blockStart, blockEnd;      // the unread bytes are block[blockStart] to block[blockEnd - 1]
+    int fileDone;                     // the file has nothing more to give
+    int readFailed;                   // it ended in a read error
 };
 
 // Reads the file at path, calling callback(userData) for each line with words. Only a regular

@@ -12,7 +12,7 @@
 #include "model/each.h"
 #include "model/load.h"
 #include "model/query.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 // ---- Module state ------------------------------------------------------------
 
@@ -272,13 +272,7 @@ int modelAddLayer(Model* model, const char* name, float r, float g, float b, int
     layer->singleSided = singleSided;
     layer->mirror = mirror;
     layer->mirrorAxis = mirrorAxis;
-    vantuTableInit(&layer->polygons, sizeof(ModelPolygon), VantuKeyValue);
-    vantuTableInit(&layer->lines, sizeof(ModelLine), VantuKeyValue);
-    vantuTableInit(&layer->images, sizeof(ModelImage), VantuKeyValue);
-    vantuTableInit(&layer->pointColours, sizeof(ModelColour), VantuKeyValue);
-    vantuTableInit(&layer->pointNormals, sizeof(ModelNormal), VantuKeyValue);
-    vantuTableInit(&layer->surfaceNormals, sizeof(ModelNormal), VantuKeyValue);
-    vantuTableInit(&layer->shaders, sizeof(ModelShader), VantuKeyText);
+    modelInitLayerTables(layer);
     layer->boundsMoves = model->pointMoves;
     return 1;
 }
@@ -401,11 +395,9 @@ static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, co
 }
 
 // One algorithm for polygons and lines: the record goes into the layer's polygons or lines table.
-static int addPrimitive(Model* model, const char* layerName, int32_t count, const int32_t* ids,
-                        int32_t tag, int isPolygon) {
-    if (!model || !layerName) return 0;
-    ModelLayer* layer = modelFindLayer(model, layerName);
-    if (!layer) return 0;
+static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag,
+                        int isPolygon) {
+    if (!model || !layer) return 0;
     // The count is stored in 16 bits; a polygon needs a triangle.
     if (!ids || count < (isPolygon ? 3 : 1) || count > INT16_MAX) return 0;
     // The points are looked up once; no point is added while the record is made, so the
@@ -466,11 +458,24 @@ static int addPrimitive(Model* model, const char* layerName, int32_t count, cons
     return id;
 }
 
+// The named layer of the model, or NULL ("layer does not exist" when the name is not one).
+static ModelLayer* namedLayer(Model* model, const char* layer) {
+    return model && layer ? modelFindLayer(model, layer) : nullptr;
+}
+
 int modelAddPolygon(Model* model, const char* layer, int32_t count, const int32_t* ids, int32_t tag) {
-    return addPrimitive(model, layer, count, ids, tag, 1);
+    return addPrimitive(model, namedLayer(model, layer), count, ids, tag, 1);
 }
 
 int modelAddLine(Model* model, const char* layer, int32_t count, const int32_t* ids, int32_t tag) {
+    return addPrimitive(model, namedLayer(model, layer), count, ids, tag, 0);
+}
+
+int modelAddPolygonTo(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag) {
+    return addPrimitive(model, layer, count, ids, tag, 1);
+}
+
+int modelAddLineTo(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag) {
     return addPrimitive(model, layer, count, ids, tag, 0);
 }
 

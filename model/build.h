@@ -55,6 +55,16 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
                     const float* size, const float* rotation, float param1, float param2,
                     float param3, int32_t param4);
 
+// ---- Wiring for the .mod reader ----------------------------------------------------------------
+
+// modelAddPolygon and modelAddLine on a layer of the model the caller already holds (so a reader
+// that keeps its current layer does not look it up by name for every line). Same answers; 0 for a
+// NULL model or layer.
+int modelAddPolygonTo(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag);
+int modelAddLineTo(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag);
+
+// ---- Wiring for the other model modules ---------------------------------------------------------
+
 // Marks transparent every layer whose polygons or lines use the point, without searching them:
 // the model keeps an index of point uses, built at the first call. Same result as
 // modelMarkBlendLayers; layers already transparent stay so.

@@ -1,7 +1,7 @@
 // Iteration over a table's elements for the model library's own files.
 #pragma once
 
-#include "toolkit/table.h"
+#include "common/table.h"
 
 // Calls visit(element) for every used element of the table in table order (slot order), without
 // moving the table's own cursor, so a caller that is iterating the same table is not disturbed.

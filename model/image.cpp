@@ -8,13 +8,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/colorkey.h"
 #include "common/file.h"
+#include "common/sizes.h"
+#include "common/strings.h"
+#include "common/tgaread.h"
 #include "model/each.h"
 #include "model/load.h"
 #include "model/query.h"
 #include "platform/platform.h"
-#include "toolkit/strings.h"
-#include "toolkit/tga.h"
 
 // ---- Module state --------------------------------------------------------------
 
@@ -66,11 +68,8 @@ const char* const kFaceSuffix[6] = {"_right.tga", "_left.tga", "_back.tga",
 // a x b x c in *out, false when the product does not fit in size_t or a factor is not positive.
 bool byteCount(long long a, long long b, long long c, size_t* out) {
     if (a <= 0 || b <= 0 || c <= 0) return false;
-    size_t x = (size_t)a, y = (size_t)b, z = (size_t)c;
-    if (x > SIZE_MAX / y) return false;
-    if (x * y > SIZE_MAX / z) return false;
-    *out = x * y * z;
-    return true;
+    size_t xy;
+    return sizeProduct((size_t)a, (size_t)b, &xy) && sizeProduct(xy, (size_t)c, out);
 }
 
 // The cache key of a path: a copy with '\' turned into '/'. False when it does not fit.
@@ -236,7 +235,7 @@ unsigned char* sharedCopy(const std::string& name, long long pixels, F make) {
 unsigned char* sharedKeyed(const ModelTexture* texture, float r, float g, float b) {
     ModelCachedImage* entry = texture ? findByPixels(texture->pixels) : nullptr;
     if (!entry) return modelImageKeyedRGBA(texture, r, g, b);
-    const int key = ((int)(r * 255.0f) & 255) << 16 | ((int)(g * 255.0f) & 255) << 8 | ((int)(b * 255.0f) & 255);
+    const int key = colorKeyComponent(r) << 16 | colorKeyComponent(g) << 8 | colorKeyComponent(b);
     std::string name = "key " + std::to_string(entry->key) + " " + std::to_string(key);
     return sharedCopy(name, (long long)texture->width * texture->height,
                       [&]() { return modelImageKeyedRGBA(texture, r, g, b); });
@@ -686,24 +685,8 @@ int modelImageCacheCount() { return imageCacheMade ? vantuTableCount(&imageCache
 // ---- Pixel transforms --------------------------------------------------------------
 
 unsigned char* modelImageKeyedRGBA(const ModelTexture* texture, float r, float g, float b) {
-    if (!texture || !texture->pixels) return nullptr;
-    size_t pixelCount = 0, bytes = 0;
-    if (!byteCount(texture->width, texture->height, 1, &pixelCount) || !byteCount((long long)pixelCount, 4, 1, &bytes))
-        return nullptr;
-    unsigned char* out = static_cast<unsigned char*>(std::malloc(bytes));
-    if (!out) return nullptr;
-    const unsigned char key[3] = {(unsigned char)((int)(r * 255.0f) & 255), (unsigned char)((int)(g * 255.0f) & 255),
-                                  (unsigned char)((int)(b * 255.0f) & 255)};
-    const unsigned char* in = texture->pixels;
-    for (size_t i = 0; i < pixelCount; i++) {
-        const unsigned char* p = in + i * 3;
-        unsigned char* q = out + i * 4;
-        q[0] = p[0];
-        q[1] = p[1];
-        q[2] = p[2];
-        q[3] = (p[0] == key[0] && p[1] == key[1] && p[2] == key[2]) ? 0 : 255;
-    }
-    return out;
+    if (!texture) return nullptr;
+    return colorKeyRGBA(texture->pixels, texture->width, texture->height, 3, r, g, b);
 }
 
 unsigned char* modelImageAlphaMapRGBA(const ModelTexture* colour, const ModelTexture* alpha) {

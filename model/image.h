@@ -91,8 +91,9 @@ int modelImageCacheCount();
 
 // ---- Pixel transforms --------------------------------------------------------
 
-// New RGBA copy of an RGB texture, alpha 0 where a pixel equals the key colour (each channel
-// x 255, low 8 bits), else 255; the caller frees it with free(). NULL without pixels or memory.
+// New RGBA copy of an RGB texture, alpha 0 where a pixel equals the key colour (each channel's
+// key byte as colorKeyComponent gives it, 0 for a non-finite one), else 255; the caller frees it
+// with free(). NULL without pixels or memory.
 unsigned char* modelImageKeyedRGBA(const ModelTexture* texture, float r, float g, float b);
 // New RGBA copy of the colour texture with alpha = (R + G + B) / 3 of the alpha texture's pixel;
 // the caller frees it with free(). NULL when either lacks pixels, sizes differ, or memory runs out.

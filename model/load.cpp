@@ -10,8 +10,8 @@
 #include "model/query.h"
 #include "model/reader.h"
 #include "platform/platform.h"
-#include "toolkit/matrix.h"
-#include "toolkit/strings.h"
+#include "common/matrix.h"
+#include "common/strings.h"
 
 // ---- Module state --------------------------------------------------------------
 

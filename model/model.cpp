@@ -1,6 +1,7 @@
 // Model records: creation and freeing, base and folder names, the current error message.
 #include "model/model.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include "model/build.h"
 #include "model/image.h"
 #include "model/query.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 // ---- Module state ------------------------------------------------------------
 
@@ -23,6 +24,54 @@ static char* modelError = nullptr;
 // Shared answer buffer of modelBaseName and modelFolderName.
 enum { ModelNameBufferSize = 512 };
 static char modelNameBuffer[ModelNameBufferSize];
+
+// ---- Record tables -----------------------------------------------------------
+
+// One table of a record: where it sits, its element size and its key kind.
+struct RecordTable {
+    size_t offset;
+    int32_t elementSize;
+    int32_t keyKind;
+};
+
+// The tables of a model and of a layer, each listed once: made and freed from these lists.
+static const RecordTable modelTables[] = {
+    {offsetof(Model, points), sizeof(ModelPoint), VantuKeyValue},
+    {offsetof(Model, pointColours), sizeof(ModelColour), VantuKeyValue},
+    {offsetof(Model, pointNormals), sizeof(ModelNormal), VantuKeyValue},
+    {offsetof(Model, surfaceNormals), sizeof(ModelNormal), VantuKeyValue},
+    {offsetof(Model, layers), sizeof(ModelLayer), VantuKeyText},
+    {offsetof(Model, joints), sizeof(ModelJoint), VantuKeyText},
+    {offsetof(Model, children), sizeof(ModelChild), VantuKeyValue},
+    {offsetof(Model, colliders), sizeof(ModelCollider), VantuKeyValue},
+};
+static const RecordTable layerTables[] = {
+    {offsetof(ModelLayer, polygons), sizeof(ModelPolygon), VantuKeyValue},
+    {offsetof(ModelLayer, lines), sizeof(ModelLine), VantuKeyValue},
+    {offsetof(ModelLayer, images), sizeof(ModelImage), VantuKeyValue},
+    {offsetof(ModelLayer, pointColours), sizeof(ModelColour), VantuKeyValue},
+    {offsetof(ModelLayer, pointNormals), sizeof(ModelNormal), VantuKeyValue},
+    {offsetof(ModelLayer, surfaceNormals), sizeof(ModelNormal), VantuKeyValue},
+    {offsetof(ModelLayer, shaders), sizeof(ModelShader), VantuKeyText},
+};
+
+static VantuTable* tableOf(void* record, const RecordTable& entry) {
+    return (VantuTable*)((unsigned char*)record + entry.offset);
+}
+
+template <size_t N>
+static void initTables(void* record, const RecordTable (&list)[N]) {
+    for (const RecordTable& entry : list) vantuTableInit(tableOf(record, entry), entry.elementSize, entry.keyKind);
+}
+
+template <size_t N>
+static void freeTables(void* record, const RecordTable (&list)[N]) {
+    for (const RecordTable& entry : list) vantuTableFree(tableOf(record, entry));
+}
+
+void modelInitLayerTables(ModelLayer* layer) {
+    if (layer) initTables(layer, layerTables);
+}
 
 // ---- Current message ---------------------------------------------------------
 
@@ -119,13 +168,7 @@ static void freeLayerContents(Model* model, ModelLayer* layer) {
         block = next;
     }
     layer->idBlocks = nullptr;
-    vantuTableFree(&layer->polygons);
-    vantuTableFree(&layer->lines);
-    vantuTableFree(&layer->images);
-    vantuTableFree(&layer->pointNormals);
-    vantuTableFree(&layer->pointColours);
-    vantuTableFree(&layer->surfaceNormals);
-    vantuTableFree(&layer->shaders);
+    freeTables(layer, layerTables);
 }
 
 // ---- Create and free ---------------------------------------------------------
@@ -146,14 +189,7 @@ Model* modelCreate(const char* path, Model* parent, const char* folder) {
     const char* base = modelBaseName(path);
     if (base) vantuStrCopy(base, model->baseName);
     modelBoxSet(model, 0.0f, 0.0f, 0.0f);
-    vantuTableInit(&model->points, sizeof(ModelPoint), VantuKeyValue);
-    vantuTableInit(&model->pointColours, sizeof(ModelColour), VantuKeyValue);
-    vantuTableInit(&model->pointNormals, sizeof(ModelNormal), VantuKeyValue);
-    vantuTableInit(&model->surfaceNormals, sizeof(ModelNormal), VantuKeyValue);
-    vantuTableInit(&model->layers, sizeof(ModelLayer), VantuKeyText);
-    vantuTableInit(&model->joints, sizeof(ModelJoint), VantuKeyText);
-    vantuTableInit(&model->children, sizeof(ModelChild), VantuKeyValue);
-    vantuTableInit(&model->colliders, sizeof(ModelCollider), VantuKeyValue);
+    initTables(model, modelTables);
     model->instanceSlot = -1;
     model->id = modelTakeId(&modelNextId, "model ids");
     model->version = 2.0f;
@@ -178,14 +214,7 @@ int modelFree(Model* model) {
          joint = (ModelJoint*)vantuTableNext(&model->joints, nullptr)) {
         vantuTableFree(&joint->weights);
     }
-    vantuTableFree(&model->points);
-    vantuTableFree(&model->pointColours);
-    vantuTableFree(&model->pointNormals);
-    vantuTableFree(&model->surfaceNormals);
-    vantuTableFree(&model->layers);
-    vantuTableFree(&model->joints);
-    vantuTableFree(&model->children);
-    vantuTableFree(&model->colliders);
+    freeTables(model, modelTables);
     free(model);
     return 1;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "toolkit/table.h"
+#include "common/table.h"
 
 // Longest texts of the record fields, in characters (the arrays hold one more for the NUL).
 enum {
@@ -306,3 +306,9 @@ int modelPostParse(Model* model);
 // Deletes the layer of that name with its images (cache references released), polygons, lines and
 // tables. 1; 0 for a NULL argument or a missing layer (no message).
 int modelDeleteLayer(Model* model, const char* name);
+
+// ---- Wiring for the construction operations --------------------------------------------------
+
+// Initialises every table of a new layer (its header cleared to zero before), as the layer's one
+// list of tables gives them.
+void modelInitLayerTables(ModelLayer* layer);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/model.h"
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 
 // ---- Lookups -----------------------------------------------------------------
 

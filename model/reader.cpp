@@ -8,8 +8,8 @@
 #include "model/build.h"
 #include "model/image.h"
 #include "model/load.h"
-#include "toolkit/matrix.h"
-#include "toolkit/strings.h"
+#include "common/matrix.h"
+#include "common/strings.h"
 
 // 1/255 in single precision, the scale of colours written as 0 to 255.
 static const float ColourScale = 0.003921569f;
@@ -47,6 +47,12 @@ static int32_t colourByte(float value) {
     double v = std::trunc((double)value);
     if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return 0;
     return (int32_t)((uint32_t)(int64_t)v & 0xFFu);
+}
+
+// The current layer, kept by its slot since the layer line made it; NULL when there is none.
+static ModelLayer* currentLayer(ModelParseContext* context) {
+    if (context->layerSlot < 0) return nullptr;
+    return (ModelLayer*)vantuTableAt(&context->model->layers, context->layerSlot, 0);
 }
 
 // ---- Data lines --------------------------------------------------------------
@@ -124,8 +130,11 @@ static void parseTriangle(ModelParseContext* context, int32_t n) {
     int32_t ids[ModelMaxIds];
     collectIds(first, count, ids);
     // A refused polygon is left out and the reading goes on, unless the ids are used up.
-    if (!modelAddPolygon(context->model, context->layerName, count, ids, tag) && modelPrimitiveNextId < 1)
-        scriptStop();
+    // Without a current layer the call by name gives the message of a missing layer.
+    ModelLayer* layer = currentLayer(context);
+    int added = layer ? modelAddPolygonTo(context->model, layer, count, ids, tag)
+                      : modelAddPolygon(context->model, context->layerName, count, ids, tag);
+    if (!added && modelPrimitiveNextId < 1) scriptStop();
 }
 
 static void parseUv(ModelParseContext* context, int32_t n) {
@@ -187,8 +196,10 @@ static void parseLine(ModelParseContext* context, int32_t n) {
     }
     collectIds(first, count, ids);
     // A refused line is left out and the reading goes on, unless the ids are used up.
-    if (!modelAddLine(context->model, context->layerName, count, ids, tag) && modelPrimitiveNextId < 1)
-        scriptStop();
+    ModelLayer* layer = currentLayer(context);
+    int added = layer ? modelAddLineTo(context->model, layer, count, ids, tag)
+                      : modelAddLine(context->model, context->layerName, count, ids, tag);
+    if (!added && modelPrimitiveNextId < 1) scriptStop();
 }
 
 static void parseWeight(ModelParseContext* context, int32_t n) {
@@ -231,6 +242,7 @@ void modelParseLayer(ModelParseContext* context) {
         return;
     }
     vantuStrCopy(scriptArg(1), context->layerName);
+    context->layerSlot = -1;
     int32_t singleSided = scriptArgIs("singlesided", 5) ? 1 : 0;
     int32_t mirror = 0;
     int32_t axis = ModelAxisX;
@@ -242,8 +254,12 @@ void modelParseLayer(ModelParseContext* context) {
             return;
         }
     }
-    parseCheck(modelAddLayer(context->model, context->layerName, wordNumber(2), wordNumber(3), wordNumber(4),
-                             singleSided, mirror, axis));
+    if (!modelAddLayer(context->model, context->layerName, wordNumber(2), wordNumber(3), wordNumber(4), singleSided,
+                       mirror, axis)) {
+        scriptStop();
+        return;
+    }
+    context->layerSlot = vantuTableIndexOf(&context->model->layers, (VantuKey)context->layerName, 0);
 }
 
 void modelParseTransparency(ModelParseContext* context) {
@@ -481,7 +497,49 @@ void modelParseCollide(ModelParseContext* context) {
 
 // ---- Lines and files ---------------------------------------------------------
 
-// One line by its first word.
+// The keyword lines that only choose how data lines are read, and those with words of their own.
+static void keywordNormals(ModelParseContext* context) { context->normalKind = 0; }
+static void keywordSurface(ModelParseContext* context) { context->normalKind = 1; }
+static void keywordUvees(ModelParseContext* context) { context->uvSet = scriptArgCount() == 2 ? wordId(1) : 1; }
+static void keywordImage(ModelParseContext* context) { modelParseImage(context, 0); }
+static void keywordMirrorImage(ModelParseContext* context) { modelParseImage(context, 1); }
+static void keywordVersion(ModelParseContext* context) { context->model->version = wordNumber(1); }
+
+// Mode that a keyword leaves in force: one of ModelParseMode, or KeepMode for none.
+enum { KeepMode = -1 };
+
+// Each keyword with the mode it sets (before its handler runs) and its handler (NULL: none).
+struct Keyword {
+    const char* word;
+    int32_t mode;
+    void (*handle)(ModelParseContext* context);
+};
+static const Keyword keywords[] = {
+    {"points", ModelParseModePoints, nullptr},
+    {"normals", ModelParseModeNormals, keywordNormals},
+    {"surface", ModelParseModeNormals, keywordSurface},
+    {"layer", ModelParseModeNone, modelParseLayer},
+    {"transparency", ModelParseModeNone, modelParseTransparency},
+    {"shader", ModelParseModeNone, modelParseShader},
+    {"reflect", ModelParseModeNone, modelParseReflect},
+    {"invisible", ModelParseModeNone, modelParseInvisible},
+    {"joint", ModelParseModeNone, modelParseJoint},
+    {"weights", ModelParseModeWeights, nullptr},
+    {"triangles", ModelParseModeTriangles, nullptr},
+    {"lines", ModelParseModeLines, nullptr},
+    {"goraud", ModelParseModeColors, nullptr},
+    {"gouraud", ModelParseModeColors, nullptr},
+    {"colors", ModelParseModeColors, nullptr},
+    {"uvees", ModelParseModeUvees, keywordUvees},
+    {"image", ModelParseModeNone, keywordImage},
+    {"mirrorimage", ModelParseModeNone, keywordMirrorImage},
+    {"child", ModelParseModeNone, modelParseChild},
+    {"collide", ModelParseModeNone, modelParseCollide},
+    {"path", ModelParseModeNone, nullptr},
+    {"version", KeepMode, keywordVersion},
+};
+
+// One line by its first word; a line of another first word is passed over.
 static void parseOneLine(ModelParseContext* context) {
     if (scriptLineTruncated()) {
         // The rest of a cut line would arrive as a line of its own and be misread.
@@ -492,59 +550,11 @@ static void parseOneLine(ModelParseContext* context) {
         modelParseData(context);
         return;
     }
-    if (scriptArgIs("points", 0)) {
-        context->mode = ModelParseModePoints;
-    } else if (scriptArgIs("normals", 0)) {
-        context->mode = ModelParseModeNormals;
-        context->normalKind = 0;
-    } else if (scriptArgIs("surface", 0)) {
-        context->mode = ModelParseModeNormals;
-        context->normalKind = 1;
-    } else if (scriptArgIs("layer", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseLayer(context);
-    } else if (scriptArgIs("transparency", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseTransparency(context);
-    } else if (scriptArgIs("shader", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseShader(context);
-    } else if (scriptArgIs("reflect", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseReflect(context);
-    } else if (scriptArgIs("invisible", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseInvisible(context);
-    } else if (scriptArgIs("joint", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseJoint(context);
-    } else if (scriptArgIs("weights", 0)) {
-        context->mode = ModelParseModeWeights;
-    } else if (scriptArgIs("triangles", 0)) {
-        context->mode = ModelParseModeTriangles;
-    } else if (scriptArgIs("lines", 0)) {
-        context->mode = ModelParseModeLines;
-    } else if (scriptArgIs("goraud", 0) || scriptArgIs("gouraud", 0) || scriptArgIs("colors", 0)) {
-        context->mode = ModelParseModeColors;
-    } else if (scriptArgIs("uvees", 0)) {
-        context->mode = ModelParseModeUvees;
-        context->uvSet = scriptArgCount() == 2 ? wordId(1) : 1;
-    } else if (scriptArgIs("image", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseImage(context, 0);
-    } else if (scriptArgIs("mirrorimage", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseImage(context, 1);
-    } else if (scriptArgIs("child", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseChild(context);
-    } else if (scriptArgIs("collide", 0)) {
-        context->mode = ModelParseModeNone;
-        modelParseCollide(context);
-    } else if (scriptArgIs("path", 0)) {
-        context->mode = ModelParseModeNone;
-    } else if (scriptArgIs("version", 0)) {
-        context->model->version = wordNumber(1);
+    for (const Keyword& keyword : keywords) {
+        if (!scriptArgIs(keyword.word, 0)) continue;
+        if (keyword.mode != KeepMode) context->mode = keyword.mode;
+        if (keyword.handle) keyword.handle(context);
+        return;
     }
 }
 
@@ -561,6 +571,7 @@ void modelParseInit(Model* model, ModelParseContext* context) {
     memset(context, 0, sizeof *context);
     context->model = model;
     context->mode = ModelParseModeNone;
+    context->layerSlot = -1;
     if (model) model->version = 1.0f;
 }
 

@@ -37,6 +37,7 @@ struct ModelParseContext {
     int32_t normalKind;  // 0: normal lines fill point normals; 1: surface normals
     int32_t uvSet;       // the image slot that uv lines fill
     char layerName[256]; // the current layer; empty until the first layer line
+    int32_t layerSlot;   // slot of that layer in the model's layers table; -1 while there is none
     char jointName[256]; // the current joint; empty until the first joint line
 };
 

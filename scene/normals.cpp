@@ -9,8 +9,8 @@
 #include "scene/arrays.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "toolkit/matrix.h"
-#include "toolkit/table.h"
+#include "common/matrix.h"
+#include "common/table.h"
 
 // ---- Normals display -----------------------------------------------------------
 

@@ -16,8 +16,8 @@
 #include "scene/scene.h"
 #include "scene/select.h"
 #include "scene/texture.h"
-#include "toolkit/matrix.h"
-#include "toolkit/table.h"
+#include "common/matrix.h"
+#include "common/table.h"
 
 #ifndef GL_TEXTURE_CUBE_MAP
 #define GL_TEXTURE_CUBE_MAP 0x8513

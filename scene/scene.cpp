@@ -14,7 +14,7 @@
 #include "scene/render.h"
 #include "scene/select.h"
 #include "scene/texture.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 // ---- Module state ------------------------------------------------------------
 

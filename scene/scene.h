@@ -13,8 +13,8 @@
 
 #include "model/model.h"
 #include "scene/options.h"
-#include "toolkit/matrix.h"
-#include "toolkit/table.h"
+#include "common/matrix.h"
+#include "common/table.h"
 
 struct SceneQueuedLayer;
 

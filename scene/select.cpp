@@ -7,7 +7,7 @@
 #include "model/model.h"
 #include "model/query.h"
 #include "scene/scene.h"
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 
 // ---- Helpers -----------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 // ---- Module state --------------------------------------------------------------
 

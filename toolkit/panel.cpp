@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/strings.h"
+#include "common/strings.h"
 #include "toolkit/tga.h"
 #include "toolkit/view.h"
 #include "toolkit/widgetdraw.h"

@@ -1,19 +1,11 @@
-// TGA images and their GL textures.
-// The reader turns an uncompressed true-colour TGA file (24 or 32 bits a pixel) into RGB pixels and
-// needs neither a window nor GL. The image table keeps every image the toolkit opens together with
-// its GL texture (the texture name is the image's key); those functions need the window's GL context.
-// Image errors go to a nine-line error history, newest first.
+// TGA images and their GL textures. The image table keeps every image the toolkit opens (read by
+// common/tgaread.h) together with its GL texture (the texture name is the image's key); those
+// functions need the window's GL context. Image errors go to a nine-line error history, newest first.
 #pragma once
 
 #include <cstdint>
 
-// The reader's result. The record and its pixels are two separate malloc blocks, both released by
-// the caller with free(); whoever keeps the pixels takes that block over.
-struct VantuTGAImage {
-    int32_t width;
-    int32_t height;
-    unsigned char* pixels;  // width x height x 3 bytes, red green blue; the file's last row first
-};
+#include "common/tgaread.h"
 
 // One opened image of the toolkit.
 struct VantuImage {
@@ -24,20 +16,8 @@ struct VantuImage {
     unsigned char* pixels;  // owned by the record
 };
 
-// Longest side, in pixels, the reader accepts.
-enum { VantuTGAMaxSide = 16384 };
 // Lines of the error history, and characters a line keeps.
 enum { VantuErrorHistoryLines = 9, VantuErrorLineLength = 255 };
-
-// ---- Reader (no GL) ------------------------------------------------------------
-
-// Reads the TGA file at path ('\' read as '/', letter case resolved by the platform); only a regular
-// file is read. The new image, or NULL with *message (when message is not NULL) pointing to the
-// reader's message buffer, which the next failure overwrites: "cannot open TGA file: %s" (also for
-// a folder, FIFO or device), "TGA read failed: %s" (short header or
-// pixel data, a side below 1 or above VantuTGAMaxSide, a file too small for its pixels, no memory),
-// "TGA file is not type 2 (true color, uncompressed): %s", "TGA image is not 24 or 32 bits per pixel: %s".
-VantuTGAImage* vantuReadTGA(const char* path, const char** message);
 
 // ---- Image table and GL textures (need the GL context) ---------------------------
 
@@ -63,3 +43,9 @@ int vantuBindTexture(int texture);
 void vantuReportError(const char* message);
 // Line n of the error history (0 the newest; "" when empty), or NULL for n outside 0 to 8.
 const char* vantuGetErrorLine(int n);
+
+// ---- Wiring: for tests ------------------------------------------------------------
+
+// Empties the error history and forgets the image table as a fresh process has them: every
+// image's pixels are freed, its GL texture is left alone (there may be no context).
+void vantuResetTGA();

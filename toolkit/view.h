@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 
 struct VantuView {
     float panX, panY;                    // camera pan in scene units

@@ -5,7 +5,7 @@
 
 #include "toolkit/font.h"
 #include "toolkit/panel.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 #include "toolkit/tga.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"

@@ -16,7 +16,9 @@
 // ---- Module state: window layer -------------------------------------------------
 
 static VantuWindowParams windowParams;   // the handlers of the last window creation
+static int glutReady = 0;                 // GLUT is initialised once per process
 static int windowCreated = 0;
+static int windowId = 0;                  // GLUT's name of the window, 0 before the first
 static int windowedWidth = 0;             // the size to restore when full screen ends
 static int windowedHeight = 0;
 static int fullScreen = 0;
@@ -45,10 +47,16 @@ void vantuPlatformCreateWindow(VantuWindowParams params) {
     snprintf(argument, sizeof argument, "%s", params.title ? params.title : "");
     static char* argv[2] = {argument, nullptr};
     int argc = 1;
-    glutInit(&argc, argv);
+    if (!glutReady) {
+        glutInit(&argc, argv);
+        glutReady = 1;
+    }
+    // A later start-up in the same process (a test's) replaces the window and forgets its sizes.
+    if (windowId != 0) glutDestroyWindow(windowId);
+    reportedWidth = reportedHeight = sizeReported = 0;
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(params.width, params.height);
-    glutCreateWindow(argument);
+    windowId = glutCreateWindow(argument);
     windowCreated = 1;
 
     glutDisplayFunc(vantuOnDisplay);
@@ -178,6 +186,10 @@ void vantuInit(const char* title, int width, int height, int fullScreenFlag, Van
 
     vantuDeleteAllPanels();
     eventHandler = handler;
+    heldButton = 0;  // no press or grab carries over from an earlier start-up
+    grabbedPanel = nullptr;
+    panelDragged = 0;
+    lastDragX = lastDragY = 0;
 
     VantuWindowParams params;
     params.title = title;

@@ -69,8 +69,9 @@ struct VantuWindowParams {
 
 // ---- Window layer --------------------------------------------------------------
 
-// Initialises GLUT, creates the window, registers the callbacks, goes full screen when asked and
-// runs the init handler. GLUT's fatal errors end the process.
+// Initialises GLUT (once per process), creates the window (a second call replaces the first's),
+// registers the callbacks, goes full screen when asked and runs the init handler. GLUT's fatal
+// errors end the process.
 void vantuPlatformCreateWindow(VantuWindowParams params);
 // The window's current size: the size the last reshape reported, else GLUT's; 0 x 0 before a window exists.
 void vantuPlatformWindowSize(int* width, int* height);
@@ -97,7 +98,8 @@ void vantuOnIdle();
 
 // ---- Toolkit start-up and events ------------------------------------------------
 
-// Toolkit start-up: view size, empty panel list, handler, window, GL state, fonts, identity rotation.
+// Toolkit start-up: view size, empty panel list, handler, no held button or grab, window, GL state,
+// fonts, identity rotation. Tests call it again for a fresh window.
 void vantuInit(const char* title, int width, int height, int fullScreen, VantuEventHandler handler);
 // Enters the window layer's main loop; does not return.
 void vantuMainLoop();

@@ -147,6 +147,49 @@ TEST_F(ScriptTest, LineOfExactlyTheLimitIsNotTruncatedButItsEndCounts) {
     }
 }
 
+// The file is read in blocks of 256 KiB: lines, long-line pieces and CR LF ends that straddle a
+// block's end read as they would anywhere else.
+TEST_F(ScriptTest, LinesAcrossReadBlocksReadAsAnywhereElse) {
+    const size_t block = 256 * 1024;
+    struct Case {
+        const char* name;
+        size_t at;          // where the special line starts, relative to the first block's end
+        std::string line;   // followed by "tail\n"
+        int pieces;         // lines it arrives as
+    } cases[] = {
+        {"short line across the end", 3, "x 12 3.5\n", 1},
+        {"LF as the block's last byte", 1, "x\n", 1},
+        {"long line cut across the end", 500, std::string(1500, 'w') + "\n", 2},
+        {"full piece, CR LF across the end", 1024, std::string(1023, 'v') + "\r\n", 1},
+        {"full piece, LF just past the end", 1023, std::string(1023, 'u') + "\n", 1},
+    };
+    for (const Case& k : cases) {
+        // Filler lines of 10 bytes ("f 0000000\n") up to the special line.
+        std::string bytes;
+        size_t start = block - k.at;
+        int fillers = 0;
+        while (bytes.size() + 10 < start) {
+            char filler[16];
+            std::snprintf(filler, sizeof filler, "f %07d\n", fillers++);
+            bytes += filler;
+        }
+        bytes += std::string(start - bytes.size() - 1, ' ') + "\n";  // a blank line pads to the exact spot
+        bytes += k.line + "tail\n";
+        Collected c;
+        ASSERT_EQ(read(bytes, &c), 1) << k.name;
+        ASSERT_EQ(c.lines.size(), static_cast<size_t>(fillers + k.pieces + 1)) << k.name;
+        for (int i = 0; i < fillers; ++i) ASSERT_EQ(c.lines[i].words.at(1).intValue, i) << k.name;
+        const Line& first = c.lines[fillers];
+        EXPECT_EQ(first.number, fillers + 2) << k.name;
+        EXPECT_EQ(first.truncated, k.line.size() > 1025 ? 1 : 0) << k.name;
+        const Line& last = c.lines.back();
+        EXPECT_EQ(texts(last), (std::vector<std::string>{"tail"})) << k.name;
+        // An exact-limit line's end reads as an empty line of its own, and it counts.
+        int extra = k.line.size() > 1023 && k.line.size() <= 1025 ? 1 : 0;
+        EXPECT_EQ(last.number, fillers + 2 + k.pieces + extra) << k.name;
+    }
+}
+
 TEST_F(ScriptTest, ShortLastLineLeavesNothingOfALongerEarlierLine) {
     Collected c;
     ASSERT_EQ(read("alpha beta gamma delta\n# skipped line that is long\nz", &c), 1);

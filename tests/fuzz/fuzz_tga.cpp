@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzzinput.h"
-#include "toolkit/tga.h"
+#include "common/tgaread.h"
 
 // The fuzz runs keep inputs to 64 KB, so the reader never needs more than that; any allocation
 // above 64 MB (a size taken from a header the file cannot back) aborts the run.

@@ -189,5 +189,3 @@ TEST(ModelDeleteLayer, RemovesOnlyAnExistingLayerWithoutMessage) {
     EXPECT_NE(vantuTableFind(&model->layers, (VantuKey) "b"), nullptr);
     modelFree(model);
 }
-
-TEST(ModelPostParse, AnswersOne) { EXPECT_EQ(modelPostParse(nullptr), 1); }

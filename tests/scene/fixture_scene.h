@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "scene/arrays.h"
 #include "scene/scene.h"
 #include "testutil.h"
 
@@ -53,6 +54,11 @@ protected:
     void SetUp() override {
         dir = testTempDir();
         sceneInit(scene);
+    }
+    // Closes the models and frees the vertex arrays, so the next test's sceneInit leaks nothing.
+    void TearDown() override {
+        sceneReset(scene, 1);
+        sceneFreeArrays(scene);
     }
     // Writes <dir>/<name>.mod; answers its path.
     std::string mod(const std::string& name, const std::string& text) { return fixtureWriteMod(dir, name, text); }

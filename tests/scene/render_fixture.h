@@ -14,7 +14,7 @@
 #include "scene/scene.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
-#include "toolkit/table.h"
+#include "common/table.h"
 
 // Bytes of a bottom-up 24-bit TGA whose rows top to bottom hold rgb[row * width + column].
 inline std::string renderTestTGA(int width, int height, const std::vector<unsigned>& rgb) {

@@ -621,7 +621,11 @@ TEST_F(Render, UncapturedReflectionPassIsNeverFilledOrDrawnLater) {
         SCOPED_TRACE(c.first);
         testing::internal::CaptureStdout();
         EXPECT_EQ(sceneFillReflectUV(&scene, c.first, c.count, 0), c.result);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.out), std::string::npos);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.out[0] == '\0')
+            EXPECT_EQ(out, "");  // prints nothing
+        else
+            EXPECT_NE(out.find(c.out), std::string::npos) << out;
     }
 }
 

@@ -2,12 +2,12 @@
 // back before any swap.
 #include <gtest/gtest.h>
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "glwindow.h"
 #include "render_fixture.h"
 #include "scene/normals.h"
 #include "scene/options.h"
@@ -20,22 +20,13 @@ namespace {
 
 const int kSize = 64;
 
-void ignoreEvent(VantuEvent*) {}
-
 struct Pixel {
     int r, g, b;
 };
 
 class RenderGL : public RenderScene {
 protected:
-    static void SetUpTestSuite() {
-        vantuSetFramePause(0);
-        vantuInit("render test", kSize, kSize, 0, ignoreEvent);
-        for (int i = 0; i < 20; i++) {
-            glutMainLoopEvent();
-            platformSleep(5);
-        }
-    }
+    static void SetUpTestSuite() { glTestOpenWindow(kSize, kSize); }
     void SetUp() override {
         RenderScene::SetUp();
         sceneSetLighting(&scene, 0);

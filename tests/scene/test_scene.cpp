@@ -12,8 +12,8 @@
 #include "scene/arrays.h"
 #include "scene/scene.h"
 #include "scene/select.h"
-#include "toolkit/matrix.h"
-#include "toolkit/table.h"
+#include "common/matrix.h"
+#include "common/table.h"
 
 namespace {
 

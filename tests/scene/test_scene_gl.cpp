@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "fixture_scene.h"
+#include "glwindow.h"
 #include "render_fixture.h"
 #include "scene/scene.h"
 #include "scene/texture.h"
-#include "toolkit/table.h"
+#include "common/table.h"
 #include "toolkit/window.h"
 
 namespace {
 
-void ignoreEvent(VantuEvent*) {}
-
 class SceneTexturesGL : public SceneFixture {
 protected:
     // A GL context for the tests: the toolkit's own small window.
-    static void SetUpTestSuite() { vantuInit("scene test", 64, 64, 0, ignoreEvent); }
+    static void SetUpTestSuite() { glTestOpenWindow(64, 64); }
     void SetUp() override {
         SceneFixture::SetUp();
         ASSERT_TRUE(testWriteFile(dir + "/paint.tga", renderTestTGA(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff})));

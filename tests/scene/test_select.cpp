@@ -8,8 +8,8 @@
 #include "model/model.h"
 #include "scene/scene.h"
 #include "scene/select.h"
-#include "toolkit/matrix.h"
-#include "toolkit/table.h"
+#include "common/matrix.h"
+#include "common/table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "helper_glwindow.h"
+#include "glwindow.h"
 #include "toolkit/font.h"
 
 namespace {

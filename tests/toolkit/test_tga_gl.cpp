@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "helper_glwindow.h"
+#include "glwindow.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
 #include "toolkit/panel.h"

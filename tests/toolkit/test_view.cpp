@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 #include "toolkit/view.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "helper_glwindow.h"
-#include "toolkit/matrix.h"
+#include "glwindow.h"
+#include "common/matrix.h"
 #include "toolkit/view.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "helper_glwindow.h"
+#include "glwindow.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
 #include "toolkit/font.h"

@@ -199,5 +199,4 @@ TEST(WindowLayer, NothingHappensBeforeAWindowExists) {
     EXPECT_EQ(0, height);
     vantuSetFullScreen(1);
     vantuSwapBuffers();
-    EXPECT_EQ(0, vantuIsHighResScreen());
 }

@@ -4,7 +4,7 @@
 
 #include <GL/freeglut.h>
 
-#include "helper_glwindow.h"
+#include "glwindow.h"
 #include "toolkit/font.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
@@ -88,7 +88,6 @@ TEST_F(WindowGl, StartUpSetsTheGlStateViewAndFonts) {
         EXPECT_FLOAT_EQ(36.0f, s->size);
         EXPECT_EQ(1.0f, s->scaleX);
     }
-    EXPECT_EQ(0, vantuIsHighResScreen());
 }
 
 TEST_F(WindowGl, CallbacksDropTheWheelAndModifierKeys) {

@@ -1,6 +1,6 @@
 // Keyed growable table: slots, keys, growth, iteration, and agreement of the lookup index with a
 // literal slot-by-slot model of the table.
-#include "toolkit/table.h"
+#include "common/table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// A toolkit window for the GL tests: vantuInit with a recording handler, and event pumping.
+// The one window of the GL tests: vantuInit with a recording handler, and event pumping. Every
+// GL test that needs a window or a GL context opens it with glTestOpenWindow.
 #pragma once
 
 #include <GL/freeglut.h>
@@ -34,7 +35,7 @@ inline bool glTestSawReshape() {
 // is 0. Waits until the window is shown (its first reshape), then forgets the recorded events.
 inline void glTestOpenWindow(int width = 640, int height = 480) {
     vantuSetFramePause(0);
-    vantuInit("toolkit test", width, height, 0, glTestRecordEvent);
+    vantuInit("GL test", width, height, 0, glTestRecordEvent);
     glTestPumpUntil(glTestSawReshape);
     glTestEvents.clear();
 }

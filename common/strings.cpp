@@ -1,5 +1,5 @@
 // Strings and the process-wide pseudo-random sequence.
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,8 @@
 // ---- Module state ------------------------------------------------------------
 
 // State of the one pseudo-random sequence of the process; never seeded, so it starts at 1.
-static uint32_t randomState = 1;
+static const uint32_t randomFirstState = 1;
+static uint32_t randomState = randomFirstState;
 
 // ---- Random numbers ----------------------------------------------------------
 
@@ -17,6 +18,8 @@ int vantuRandomNext() {
     randomState = randomState * 214013u + 2531011u;
     return (int)((randomState >> 16) & 32767u);
 }
+
+void vantuRandomReset() { randomState = randomFirstState; }
 
 float vantuRandom(float lo, float hi) {
     if (lo > hi) {

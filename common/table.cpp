@@ -2,10 +2,12 @@
 // index (open-addressing hash from key to slot, plus a min-heap of freed slots) answers add, find,
 // remove and index-of without scanning the slots. Keys are unique among used slots (add answers the
 // existing element), so the one slot the hash knows is also the first match in slot order.
-#include "toolkit/table.h"
+#include "common/table.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "common/sizes.h"
 
 // ---- Index block ---------------------------------------------------------------
 
@@ -47,23 +49,18 @@ static size_t keySlotSize(int32_t keyKind) {
     return keyKind == VantuKeyText ? sizeof(VantuTextKeySlot) : sizeof(VantuKeySlot);
 }
 
-// a x b into *out; false when it overflows size_t.
-static bool mulSizes(size_t a, size_t b, size_t* out) {
-    if (a != 0 && b > (size_t)-1 / a) return false;
-    *out = a * b;
-    return true;
-}
-
 // A cleared index block for a table of this kind and capacity, or NULL when memory runs out.
 static TableIndex* indexCreate(int32_t keyKind, int32_t capacity) {
     size_t hashSize = keyKind == VantuKeyNone ? 0 : (size_t)capacity * 2;
     size_t heapBytes, hashBytes;
-    if (!mulSizes((size_t)capacity, sizeof(int32_t), &heapBytes)) return nullptr;
-    if (!mulSizes(hashSize, sizeof(IndexEntry), &hashBytes)) return nullptr;
+    if (!sizeProduct((size_t)capacity, sizeof(int32_t), &heapBytes)) return nullptr;
+    if (!sizeProduct(hashSize, sizeof(IndexEntry), &hashBytes)) return nullptr;
     size_t headerBytes = (sizeof(TableIndex) + 7) & ~(size_t)7;
     heapBytes = (heapBytes + 7) & ~(size_t)7;
-    if (heapBytes > (size_t)-1 - headerBytes - hashBytes) return nullptr;
-    unsigned char* block = (unsigned char*)calloc(1, headerBytes + heapBytes + hashBytes);
+    size_t blockBytes;
+    if (!sizeSum(headerBytes, heapBytes, &blockBytes) || !sizeSum(blockBytes, hashBytes, &blockBytes))
+        return nullptr;
+    unsigned char* block = (unsigned char*)calloc(1, blockBytes);
     if (!block) return nullptr;
     TableIndex* index = (TableIndex*)block;
     index->hashSize = (uint32_t)hashSize;
@@ -245,7 +242,7 @@ static int32_t heapPop(TableIndex* index) {
 // Gives an empty table its first 16 cleared slots. False when memory runs out (table unchanged).
 static bool allocateFirst(VantuTable* table) {
     size_t storageBytes;
-    if (!mulSizes(firstCapacity, (size_t)table->elementSize, &storageBytes)) return false;
+    if (!sizeProduct(firstCapacity, (size_t)table->elementSize, &storageBytes)) return false;
     unsigned char* storage = (unsigned char*)calloc(1, storageBytes);
     void* keySlots = calloc(firstCapacity, keySlotSize(table->keyKind));
     TableIndex* index = indexCreate(table->keyKind, firstCapacity);
@@ -270,8 +267,8 @@ static bool grow(VantuTable* table) {
     int32_t newCapacity = oldCapacity * 2;
     size_t slotSize = keySlotSize(table->keyKind);
     size_t oldStorageBytes, newStorageBytes, oldKeyBytes, newKeyBytes;
-    if (!mulSizes((size_t)newCapacity, (size_t)table->elementSize, &newStorageBytes)) return false;
-    if (!mulSizes((size_t)newCapacity, slotSize, &newKeyBytes)) return false;
+    if (!sizeProduct((size_t)newCapacity, (size_t)table->elementSize, &newStorageBytes)) return false;
+    if (!sizeProduct((size_t)newCapacity, slotSize, &newKeyBytes)) return false;
     oldStorageBytes = newStorageBytes / 2;
     oldKeyBytes = newKeyBytes / 2;
 

@@ -1,6 +1,6 @@
 // Matrix maths: row-major storage with column vectors, post-multiplying composition, rotation
 // texts, the OpenGL conversions and the inverse.
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 
 #include <gtest/gtest.h>
 

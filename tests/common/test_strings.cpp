@@ -1,5 +1,5 @@
 // Strings and the process-wide random sequence.
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +38,10 @@ ExpectedSequence followSequence() {
 
 // ---- Random numbers ----------------------------------------------------------
 
-// Needs a fresh process (each test runs in its own); it stays first for a whole-binary run.
-
+// A fresh process starts the sequence where vantuRandomReset puts it.
 TEST(Random, FreshProcessStartsWithTheKnownValues) {
+    vantuRandomNext();  // whatever was drawn before, the reset starts the sequence again
+    vantuRandomReset();
     EXPECT_EQ(41.0f, vantuRandom(0.0f, 32767.0f));
     EXPECT_EQ(18467, vantuRandomNext());
     EXPECT_EQ(6334, vantuRandomNext());

@@ -1,5 +1,5 @@
 // 4 x 4 matrix maths: row-major storage, column vectors, post-multiplying composition.
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "testutil.h"
-#include "toolkit/tga.h"
+#include "common/tgaread.h"
 #include "watchdog.h"
 
 TEST(TGASpecialFiles, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {

@@ -1,0 +1,233 @@
+// The program killed (SIGKILL) while it saves the progress of a glue: the test watches the kit
+// folder and kills the program when the save starts writing a file there, when it has closed it,
+// or just after a file was renamed into place, each after a random delay. The
+// saved state left on disk is then the one before the glue or the one after it, whole, never a
+// torn one, and the next start reads it: the bar shows the parts it saved as built.
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "helper_driver.h"
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// When the kill comes: on the first event of that kind in the kit folder (during a glue only the
+// save writes there), then up to maxDelayMs later (a random share of it).
+struct KillCase {
+    const char* name;
+    uint32_t events;     // a file created or written, a file closed after writing, a file renamed in
+    double maxDelayMs;
+    bool savedBefore;    // an earlier glue's state is on disk (else this is the first save)
+};
+
+const KillCase kKillCases[] = {
+    {"AsTheWriteBegins", IN_CREATE | IN_MODIFY, 3.0, true},
+    {"OnceTheFileIsClosed", IN_CLOSE_WRITE, 0.5, true},
+    {"JustAfterTheRename", IN_MOVED_TO, 0.2, true},
+    {"DuringTheFirstSave", IN_CREATE | IN_MODIFY, 3.0, false},
+};
+
+// Names the case in test output.
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
+// Watches the kit folder from a thread and kills the program on the case's event.
+struct Killer {
+    int watch = -1;
+    pid_t program = -1;
+    KillCase when{};
+    double delayMs = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> killed{false};
+    std::thread thread;
+
+    bool start(const std::string& folder, pid_t pid, const KillCase& c, double delay) {
+        program = pid;
+        when = c;
+        delayMs = delay;
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, folder.c_str(), when.events) < 0)
+            return false;
+        thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    void run() {
+        alignas(inotify_event) char buffer[4096];
+        while (!stop) {
+            pollfd p{watch, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += (ssize_t)(sizeof(inotify_event) + e->len);
+                if (!(e->mask & when.events)) continue;
+                // Busy-wait: a sleep of a fraction of a millisecond would oversleep.
+                auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(delayMs);
+                while (std::chrono::steady_clock::now() < end) {
+                }
+                kill(program, SIGKILL);
+                killed = true;
+                return;
+            }
+        }
+    }
+
+    void finish() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        if (watch >= 0) close(watch);
+        watch = -1;
+    }
+    ~Killer() { finish(); }
+};
+
+// The saved state of that progress: version 1, checksum, difficulty, one flag per node in
+// post-order.
+std::string stateBytes(const std::vector<E2eNode>& tree, int difficulty, const std::vector<bool>& built) {
+    std::string bytes = {1, 0, (char)difficulty};
+    for (int i : e2ePostOrder(tree)) bytes += (char)(built[i] ? 1 : 0);
+    unsigned sum = 0;
+    for (size_t i = 2; i < bytes.size(); i++) sum += (unsigned char)bytes[i];
+    bytes[1] = (char)(sum & 255);
+    return bytes;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) out += std::to_string(c) + " ";
+    return out;
+}
+
+int nodeIndex(const std::vector<E2eNode>& tree, const std::string& id) {
+    for (size_t i = 0; i < tree.size(); i++)
+        if (tree[i].id == id) return (int)i;
+    return -1;
+}
+
+// The root's bar for that progress: the root, then its unbuilt children.
+std::vector<std::string> rootBar(const std::vector<E2eNode>& tree, const std::vector<bool>& built) {
+    std::vector<std::string> ids = {tree[0].id};
+    for (int c : tree[0].children)
+        if (!built[c]) ids.push_back(tree[c].id);
+    ids.resize(6);
+    return ids;
+}
+
+std::string barText(const std::vector<std::string>& ids) {
+    std::string text;
+    for (const std::string& id : ids) text += "[" + id + "]";
+    return text;
+}
+
+std::set<std::string> folderNames(const std::string& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Starts the program on the kit copy, clicks the splash away and waits for the root's bar of that
+// progress; false (with the bar seen) when it does not show.
+bool startAndShowRoot(E2eSession* s, const std::vector<E2eNode>& tree, const std::vector<bool>& built,
+                      std::string* seen) {
+    if (!e2eStartProgram(s)) return false;
+    if (!e2eWaitUntil(s, 30.0, [&](const E2eImage& shot) { return e2eSplashShown(s, shot); })) return false;
+    if (!e2eClick(s, 512, 384)) return false;
+    std::vector<E2eImage> pictures = e2eNodePictures(s, tree);
+    std::vector<std::string> expected = rootBar(tree, built);
+    bool shown = e2eWaitUntil(s, 15.0, [&](const E2eImage& shot) {
+        return e2eBarIds(shot, tree, pictures) == expected;
+    });
+    *seen = barText(e2eBarIds(s->last, tree, pictures));
+    return shown;
+}
+
+class KillDuringSave : public E2eTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt) {
+    const KillCase& c = GetParam();
+    ASSERT_TRUE(e2eMakeKitCopy(&session));
+    std::vector<E2eNode> tree = e2eReadTree(&session);
+    int stick = nodeIndex(tree, "stick"), pedal = nodeIndex(tree, "pedal");
+    ASSERT_TRUE(stick > 0 && pedal > 0);
+    const std::string statePath = session.kitDir + "/drummock/saved_state.dat";
+
+    // Before: the stick built (an earlier glue) or nothing saved yet; the glue adds the pedal.
+    std::vector<bool> before(tree.size(), false);
+    if (c.savedBefore) {
+        before[stick] = true;
+        ASSERT_TRUE(testWriteFile(statePath, stateBytes(tree, 2, before)));
+    }
+    std::vector<bool> after = before;
+    after[pedal] = true;
+    const std::string oldState = c.savedBefore ? stateBytes(tree, 2, before) : "";
+    const std::string newState = stateBytes(tree, 2, after);
+
+    ASSERT_TRUE(e2eStartDisplay(&session));
+    std::string seen;
+    ASSERT_TRUE(startAndShowRoot(&session, tree, before, &seen)) << seen;
+
+    std::mt19937 random(std::random_device{}());
+    double delay = std::uniform_real_distribution<double>(0.0, c.maxDelayMs)(random);
+    RecordProperty("kill_delay_ms", std::to_string(delay));
+    const std::set<std::string> namesBefore = folderNames(session.kitDir + "/drummock");
+    Killer killer;
+    ASSERT_TRUE(killer.start(session.kitDir + "/drummock", session.program, c, delay));
+
+    // Glue the pedal: choose it in the bar and drag each displaced axis until it snaps.
+    std::vector<E2eImage> pictures = e2eNodePictures(&session, tree);
+    std::vector<std::string> ids = e2eBarIds(session.last, tree, pictures);
+    int slot = -1;
+    for (size_t k = 0; k < ids.size(); k++)
+        if (ids[k] == "pedal") slot = (int)k;
+    ASSERT_GE(slot, 0) << barText(ids);
+    ASSERT_TRUE(e2eClickBar(&session, slot));
+    std::string why;
+    e2eSnapAll(&session, {0, 1}, &why);  // x and y at the start difficulty; ends early once the program is gone
+    killer.finish();
+    ASSERT_TRUE(killer.killed) << "the save was never seen; " << why;
+    ASSERT_TRUE(e2eWaitExit(&session, 10.0));
+    EXPECT_EQ(session.exitCode, 128 + SIGKILL);
+
+    // On disk: the state before the glue or after it, whole. A temporary file the kill left
+    // behind is allowed; it must not stand in the way of the next start.
+    bool hadState = fs::exists(statePath);
+    std::string onDisk = hadState ? testReadFile(statePath) : "";
+    bool tempLeft = false;
+    for (const std::string& name : folderNames(session.kitDir + "/drummock"))
+        if (!namesBefore.count(name) && name != "saved_state.dat") tempLeft = true;
+    RecordProperty("temporary_file_left", tempLeft ? "yes" : "no");
+    EXPECT_TRUE(onDisk == oldState || onDisk == newState)
+        << "saved state " << hex(onDisk) << "; before " << hex(oldState) << "; after " << hex(newState);
+    EXPECT_EQ(hadState, c.savedBefore || onDisk == newState);
+    // A temporary file still there was never renamed: the old state must be the one on disk; a
+    // kill after the rename finds the new one in place.
+    if (tempLeft) {
+        EXPECT_EQ(hex(onDisk), hex(oldState));
+    }
+    if (c.events == IN_MOVED_TO) {
+        EXPECT_EQ(hex(onDisk), hex(newState));
+    }
+
+    // The next start reads it: the bar leaves out what it saved as built.
+    std::vector<bool> expected = onDisk == newState ? after : before;
+    EXPECT_TRUE(startAndShowRoot(&session, tree, expected, &seen)) << "bar " << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KillDuringSave, ::testing::ValuesIn(kKillCases),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,3 @@
+# Drummock: display settings
+modelr 1 background 0
+modelr 2 background 0
