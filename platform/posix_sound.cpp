@@ -133,12 +133,12 @@ static int playImage(const unsigned char* bytes, size_t size) {
     if (formSize == 0) return 0;
     SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(formSize));
     if (!source) return 0;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(source, 1, &spec, &samples, &length)) return 0;
+    if (!SDL_LoadWAV_RW(source, 1, &format, &samples, &length)) return 0;
     Uint8* converted = nullptr;
-    const size_t convertedBytes = convertToDevice(spec, samples, length, &converted);
+    const size_t convertedBytes = convertToDevice(format, samples, length, &converted);
     SDL_FreeWAV(samples);
     if (convertedBytes == 0 || convertedBytes > UINT32_MAX) {
         SDL_free(converted);
