@@ -17,7 +17,7 @@
 #include "scene/options.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 #include "toolkit/panel.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"

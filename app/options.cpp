@@ -13,7 +13,7 @@
 #include "app/state.h"
 #include "scene/options.h"
 #include "toolkit/panel.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 #include "toolkit/widgetdraw.h"
 
 const char* const optionWords[OptionCount] = {"wireframe", "textures", "transparency", "lighting",

@@ -16,7 +16,7 @@
 #include "model/query.h"
 #include "scene/select.h"
 #include "toolkit/panel.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 #include "toolkit/tga.h"
 #include "toolkit/widgetdraw.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/state.h"
 #include "common/script.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/state.h"
 #include "common/file.h"
 #include "platform/platform.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "common/script.h"
 #include "scene/scene.h"
 #include "toolkit/font.h"
-#include "toolkit/strings.h"
+#include "common/strings.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 

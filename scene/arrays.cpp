@@ -15,8 +15,8 @@
 #include "model/query.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "toolkit/matrix.h"
-#include "toolkit/table.h"
+#include "common/matrix.h"
+#include "common/table.h"
 
 // ---- Module state --------------------------------------------------------------
 

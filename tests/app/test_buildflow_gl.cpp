@@ -14,7 +14,7 @@
 #include "helper_appkit.h"
 #include "helper_appwindow.h"
 #include "testutil.h"
-#include "toolkit/matrix.h"
+#include "common/matrix.h"
 #include "toolkit/panel.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"

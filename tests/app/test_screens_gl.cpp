@@ -42,6 +42,16 @@ void startDevice() {
     ASSERT_EQ(768, appState()->height);
 }
 
+// Starts the fixture kit with every part built at difficulty 2, so the options bar shows.
+bool startFinishedKit() {
+    std::string root = appWinMakeKit();
+    const int built[6] = {1, 1, 1, 1, 1, 0};
+    if (!testWriteFile(root + "/drummock/saved_state.dat", appWinStateBytes(2, built))) return false;
+    if (!appWinStart(root, {"-ipad"})) return false;
+    appWinSettle();
+    return true;
+}
+
 }  // namespace
 
 TEST(AppScreensGl, MainScreenLayoutOutsideDeviceMode) {
@@ -155,11 +165,7 @@ TEST(AppScreensGl, BarsAlongTheRowAndThePictureShowsThem) {
 }
 
 TEST(AppScreensGl, OptionsBarAtDifficultyTwo) {
-    std::string root = appWinMakeKit();
-    const int built[6] = {1, 1, 1, 1, 1, 0};
-    ASSERT_TRUE(testWriteFile(root + "/drummock/saved_state.dat", appWinStateBytes(2, built)));
-    ASSERT_TRUE(appWinStart(root, {"-ipad"}));
-    appWinSettle();
+    ASSERT_TRUE(startFinishedKit());
     AppState* s = appState();
     ASSERT_EQ(2, s->difficulty);
     EXPECT_EQ("10,630", appWinPos("build", "bottom"));
@@ -273,11 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Kits, AppStartFailureGlDeathTest,
                          });
 
 TEST(AppScreensGl, ReshapeReturnsRenderOptionsToTheirDefaults) {
-    std::string root = appWinMakeKit();
-    const int built[6] = {1, 1, 1, 1, 1, 0};
-    ASSERT_TRUE(testWriteFile(root + "/drummock/saved_state.dat", appWinStateBytes(2, built)));
-    ASSERT_TRUE(appWinStart(root, {"-ipad"}));
-    appWinSettle();
+    ASSERT_TRUE(startFinishedKit());
     AppState* s = appState();
     ASSERT_NE(nullptr, appWinWidget("textures", "bottom"));
     // The finished kit faces the camera with the red-textured base.
