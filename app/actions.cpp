@@ -35,7 +35,7 @@ struct StepKeyword {
     int words;   // words the line must have
     int reals;   // reals read from word 3 on
 };
-const StepKeyword stepKeywords[6] = {
+const StepKeyword StepKeywords[6] = {
     {"xyz", ActionXyz, 10, 6},   {"txyz", ActionTxyz, 11, 7},      {"axis", ActionAxis, 12, 8},
     {"move", ActionMove, 10, 6}, {"also", ActionAlso, 4, 0}, {"noreverse", ActionNoReverse, 4, 0},
 };
@@ -106,7 +106,7 @@ void actionsOnLine(void* userData) {
         for (int i = 0; i < 4; i++) pendingDelay[i] = scriptArgFloat(2 + i);
         return;
     }
-    for (const StepKeyword& key : stepKeywords) {
+    for (const StepKeyword& key : StepKeywords) {
         if (!scriptArgIs(key.word, 1) || words != key.words) continue;
         if (currentAction >= 0 && !actionsFull) appendStep(s, key);
         break;
@@ -163,7 +163,7 @@ void actionsShowBar() {
     VantuWidget* icon = vantuNewButton(panel, "toplevel", x, y, 0, l.B, l.B,
                                        pathKitImage(s->root ? s->root->id : ""), nullptr, actionsOnButton);
     if (s->root) s->root->button = icon;
-    vantuSetWidgetAlpha(icon, uiAlphaActive);
+    vantuSetWidgetAlpha(icon, UiAlphaActive);
     for (int32_t i = 0; i < s->actionCount && i < AppActionSlots; i++) {
         x = (int)((float)x + (float)l.B + l.m);
         char name[16], off[32], on[32];
@@ -174,7 +174,7 @@ void actionsShowBar() {
         vantuStrCopyN(pathKitImage(off), offPath, sizeof offPath);
         VantuWidget* w = vantuNewToggleButton(panel, name, x, y, 0, l.B, l.B, offPath, pathKitImage(on),
                                               actionsOnButton, 0);
-        vantuSetWidgetAlpha(w, uiAlphaActive);
+        vantuSetWidgetAlpha(w, UiAlphaActive);
         vantuScatterWidget(w);
     }
     vantuLayoutPanel(panel);
@@ -248,7 +248,7 @@ void actionsAnimateAt(float now) {
             if (!id) continue;
             sceneDeselect(scene);
             sceneSelect(scene, id);
-            float delta = (now - step->lastTime) * actionRate;
+            float delta = (now - step->lastTime) * ActionRate;
             step->lastTime = now;
             if (delta == 0.0f) continue;
             delta *= direction;

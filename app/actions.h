@@ -30,7 +30,7 @@ struct ActionStep {
 };
 
 // Progress units per millisecond.
-constexpr float actionRate = 0.0015f;
+constexpr float ActionRate = 0.0015f;
 
 // ScriptLineCallback of actions.tcl; userData is the AppState.
 void actionsOnLine(void* userData);

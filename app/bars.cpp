@@ -55,9 +55,9 @@ void uiAddModeButtons(VantuPanel* panel) {
                                              pathUi(images[i]), nullptr, uiOnModeButton, current);
         s->modeButtons[i] = w;
         if (current) {
-            vantuSetWidgetAlpha(w, uiAlphaActive);
+            vantuSetWidgetAlpha(w, UiAlphaActive);
         } else {
-            vantuSetWidgetAlpha(w, uiAlphaInactive);
+            vantuSetWidgetAlpha(w, UiAlphaInactive);
             vantuSetWidgetVisible(w, 0);
             vantuSetWidgetInLayout(w, 0);
         }
@@ -80,7 +80,7 @@ void uiShowKitIconBar() {
                                        l.B, l.B, pathKitImage(s->root ? s->root->id : ""), nullptr,
                                        uiOnKitIcon);
     if (s->root) s->root->button = icon;
-    vantuSetWidgetAlpha(icon, uiAlphaActive);
+    vantuSetWidgetAlpha(icon, UiAlphaActive);
     s->bottomPanel = panel;
 }
 
@@ -122,18 +122,18 @@ void buildShowBar(PartNode* node) {
         x = (int)((float)x0 + step * (float)(n - 1));
         PartNode* a = partsFind(s, node->parentId);
         for (int32_t i = 0; a && i < n; i++) {
-            newBarButton(panel, a, x, y, l.B, uiAlphaInactive);
+            newBarButton(panel, a, x, y, l.B, UiAlphaInactive);
             x = (int)((float)x - step);
             if (a == s->root) break;
             a = partsFind(s, a->parentId);
         }
         x = (int)((float)x + step * (float)(n + 1));
     }
-    newBarButton(panel, node, x, y, l.B, uiAlphaActive);
+    newBarButton(panel, node, x, y, l.B, UiAlphaActive);
     for (PartNode* c = node->firstChild; c; c = c->nextSibling) {
         if (s->mode == ModeBuild && c->built) continue;
         x = (int)((float)x + step);
-        VantuWidget* w = newBarButton(panel, c, x, y, l.B, uiAlphaInactive);
+        VantuWidget* w = newBarButton(panel, c, x, y, l.B, UiAlphaInactive);
         vantuSetWidgetOffset(w, (float)x, 0.0f, 0.85f);
     }
     if (s->mode == ModeBuild && unbuilt == 0) {
@@ -141,7 +141,7 @@ void buildShowBar(PartNode* node) {
         VantuWidget* tick = vantuNewButton(panel, "glue", x, y, 0, l.b, l.b, pathUi("button_tick.tga"),
                                            nullptr, buildGlue);
         s->barGlueTick = tick;
-        vantuSetWidgetAlpha(tick, uiAlphaActive);
+        vantuSetWidgetAlpha(tick, UiAlphaActive);
         vantuSetWidgetVisible(tick, 0);
     }
     x = (int)((float)x + step);

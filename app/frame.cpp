@@ -209,14 +209,14 @@ void frameUpdate() {
     vantuClear();
     buildStep(nullptr, 1);
 
-    for (int i = 0; i < 3; i++) vantuSetWidgetAlpha(s->modeButtons[i], uiAlphaInactive);
+    for (int i = 0; i < 3; i++) vantuSetWidgetAlpha(s->modeButtons[i], UiAlphaInactive);
     if (s->mode >= ModeBuild && s->mode <= ModePlay)
-        vantuSetWidgetAlpha(s->modeButtons[s->mode - 1], uiAlphaActive);
+        vantuSetWidgetAlpha(s->modeButtons[s->mode - 1], UiAlphaActive);
 
     VantuWidget* viewButtons[3] = {s->rotateButton, s->panButton, s->zoomButton};
-    for (VantuWidget* w : viewButtons) vantuSetWidgetAlpha(w, uiAlphaInactive);
+    for (VantuWidget* w : viewButtons) vantuSetWidgetAlpha(w, UiAlphaInactive);
     for (int i = 0; i < 3; i++) {
-        vantuSetWidgetAlpha(s->stickyButtons[i], uiAlphaInactive);
+        vantuSetWidgetAlpha(s->stickyButtons[i], UiAlphaInactive);
         if (s->inPlace[i]) vantuSetWidgetVisible(s->stickyButtons[i], 0);
     }
 
@@ -229,12 +229,12 @@ void frameUpdate() {
     if (s->state == StateMoveY && s->inPlace[1]) s->state = StateRotate;
 
     switch (s->state) {
-        case StateRotate: vantuSetWidgetAlpha(s->rotateButton, uiAlphaActive); break;
-        case StatePan: vantuSetWidgetAlpha(s->panButton, uiAlphaActive); break;
-        case StateZoom: vantuSetWidgetAlpha(s->zoomButton, uiAlphaActive); break;
+        case StateRotate: vantuSetWidgetAlpha(s->rotateButton, UiAlphaActive); break;
+        case StatePan: vantuSetWidgetAlpha(s->panButton, UiAlphaActive); break;
+        case StateZoom: vantuSetWidgetAlpha(s->zoomButton, UiAlphaActive); break;
         case StateMoveX:
         case StateMoveY:
-        case StateMoveZ: vantuSetWidgetAlpha(s->stickyButtons[s->state - StateMoveX], uiAlphaActive); break;
+        case StateMoveZ: vantuSetWidgetAlpha(s->stickyButtons[s->state - StateMoveX], UiAlphaActive); break;
         default: break;
     }
 
@@ -247,12 +247,12 @@ void frameUpdate() {
 
     for (int i = 0; i < 6; i++) {
         vantuSetWidgetVisible(s->axisHandles[i], 0);
-        vantuSetWidgetAlpha(s->axisHandles[i], uiAlphaInactive);
+        vantuSetWidgetAlpha(s->axisHandles[i], UiAlphaInactive);
     }
     if (s->placing) {
         for (int axis = 0; axis < 3; axis++) {
             if (s->inPlace[axis]) continue;
-            float alpha = s->state == StateMoveX + axis ? uiAlphaActive : uiAlphaInactive;
+            float alpha = s->state == StateMoveX + axis ? UiAlphaActive : UiAlphaInactive;
             for (int k = 0; k < 2; k++) {
                 vantuSetWidgetVisible(s->axisHandles[2 * axis + k], 1);
                 vantuSetWidgetAlpha(s->axisHandles[2 * axis + k], alpha);

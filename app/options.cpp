@@ -27,7 +27,7 @@ struct OptionSlot {
     int index;       // index into AppState::renderOptions
     int checkedIsOn; // 1: the option equals the checked state; 0: its inverse
 };
-const OptionSlot optionSlots[OptionCount] = {
+const OptionSlot OptionSlots[OptionCount] = {
     {0, 1},  // wireframe
     {1, 0},  // textures
     {2, 0},  // transparency
@@ -78,7 +78,7 @@ void uiShowOptionsBar() {
     VantuWidget* icon = vantuNewButton(panel, "toplevel", x, l.rowY, 0, l.B, l.B,
                                        pathKitImage(s->root ? s->root->id : ""), nullptr,
                                        uiOnOptionToggle);
-    vantuSetWidgetAlpha(icon, uiAlphaActive);
+    vantuSetWidgetAlpha(icon, UiAlphaActive);
     if (s->root) s->root->button = icon;
     float rate = 0.5f;
     for (int i = 0; i < OptionCount; i++) {
@@ -88,13 +88,13 @@ void uiShowOptionsBar() {
         if (optionIsLocked(i, s->difficulty)) {
             w = vantuNewButton(panel, word, x, l.rowY, 0, l.B, l.B, optionImage("locked_", word), nullptr,
                                uiOnLockedOption);
-            vantuSetWidgetAlpha(w, uiAlphaInactive);
+            vantuSetWidgetAlpha(w, UiAlphaInactive);
         } else {
             char off[AppPathSize];
             vantuStrCopyN(optionImage("off_", word), off, sizeof off);
             w = vantuNewToggleButton(panel, word, x, l.rowY, 0, l.B, l.B, off, optionImage("on_", word),
                                      uiOnOptionToggle, 0);
-            vantuSetWidgetAlpha(w, uiAlphaActive);
+            vantuSetWidgetAlpha(w, UiAlphaActive);
         }
         vantuSetWidgetOffset(w, 0.0f, -(float)s->height * (float)(i + 2), rate);
         rate -= 0.01f;
@@ -108,7 +108,7 @@ void uiOnOptionToggle(const char* name) {
     for (int i = 0; name && i < OptionCount; i++) {
         if (strcmp(name, optionWords[i]) != 0) continue;
         int c = vantuIsWidgetChecked(name) ? 1 : 0;
-        s->renderOptions[optionSlots[i].index] = optionSlots[i].checkedIsOn ? c : !c;
+        s->renderOptions[OptionSlots[i].index] = OptionSlots[i].checkedIsOn ? c : !c;
     }
     optionsApply();
     if (name && strcmp(name, "toplevel") == 0) {

@@ -38,7 +38,7 @@ void addPaintButton(VantuPanel* panel, const char* name, int x, int y, int size)
     char path[AppPathSize];
     joinFile(pathKit(nullptr), name, path, sizeof path);
     VantuWidget* w = vantuNewButton(panel, name, x, y, 0, size, size, path, nullptr, paintOnTextureButton);
-    vantuSetWidgetAlpha(w, uiAlphaInactive);
+    vantuSetWidgetAlpha(w, UiAlphaInactive);
     vantuScatterWidget(w);
 }
 
@@ -112,7 +112,7 @@ void paintOpenBucket(const char* name) {
     if (!w) return;
     int x = 0, y = 0, depth = 0;
     vantuGetWidgetPosition(w, &x, &y, &depth);
-    vantuSetWidgetAlpha(w, uiAlphaActive);
+    vantuSetWidgetAlpha(w, UiAlphaActive);
     UiLayout l = uiLayout(s);
     float small = (float)l.b + l.m;
     int ay = (int)((float)s->height - (small + small + ((float)l.B + l.m)));
@@ -163,13 +163,13 @@ void paintFillBucket(const char* folder, int32_t* x, int32_t* y) {
         char path[AppPathSize], name[AppPathSize];
         joinFile(folderPath, *p, path, sizeof path);
         snprintf(name, sizeof name, "%s%s", prefix, *p);
-        float alpha = uiAlphaInactive;
+        float alpha = UiAlphaInactive;
         if (s->paintTexture && strcmp(*p, s->paintTexture) == 0) {
             VantuWidget* twin = vantuNewButton(s->bucketPanel, name, s->bucketAnchorX,
                                                (int)((float)s->bucketAnchorY + (float)l.b + l.m), 0, l.b,
                                                l.b, path, nullptr, callback);
-            vantuSetWidgetAlpha(twin, uiAlphaActive);
-            alpha = uiAlphaActive;
+            vantuSetWidgetAlpha(twin, UiAlphaActive);
+            alpha = UiAlphaActive;
         }
         VantuWidget* w = vantuNewButton(s->bucketPanel, name, *x, *y, 0, l.b, l.b, path, nullptr, callback);
         vantuSetWidgetAlpha(w, alpha);

@@ -89,7 +89,7 @@ void uiBuildMain() {
     int m = (int)l.m;
     s->menuButton = vantuNewButton(tl, "menu", m, m, 0, l.B, l.B, pathUi("button_tsmo.tga"), nullptr,
                                    uiSetMenu);
-    vantuSetWidgetAlpha(s->menuButton, uiAlphaActive);
+    vantuSetWidgetAlpha(s->menuButton, UiAlphaActive);
     vantuSetWidgetInvisibleColor(s->menuButton, 0.0f, 0.0f, 0.0f);
 
     s->fullscreenButton = nullptr;
@@ -101,13 +101,13 @@ void uiBuildMain() {
                                                    pathUi("on_fullscreen.tga"),
                                                    pathUi("off_fullscreen.tga"), uiOnFullscreenButton,
                                                    s->fullScreen);
-        vantuSetWidgetAlpha(s->fullscreenButton, uiAlphaActive);
+        vantuSetWidgetAlpha(s->fullscreenButton, UiAlphaActive);
         static const char* const webImages[2] = {"button_tessimo.tga", "button_quorbel.tga"};
         for (int i = 0; i < 2; i++) {
             y = nextPos(y, l, 1);
             s->webButtons[i] = vantuNewButton(tl, uiWebAddresses[i], m, y, 0, l.B, l.B,
                                               pathUi(webImages[i]), nullptr, uiOnWebButton);
-            vantuSetWidgetAlpha(s->webButtons[i], uiAlphaActive);
+            vantuSetWidgetAlpha(s->webButtons[i], UiAlphaActive);
         }
     }
     static const char* const diffNames[4] = {"diff0", "diff1", "diff2", "diff3"};
@@ -117,13 +117,13 @@ void uiBuildMain() {
     for (int i = 0; i < 4; i++) {
         s->restartButtons[i] = vantuNewButton(tl, diffNames[i], x, m, 0, l.B, l.B, pathUi(diffImages[i]),
                                               nullptr, buildOnRestartButton);
-        vantuSetWidgetAlpha(s->restartButtons[i], uiAlphaActive);
+        vantuSetWidgetAlpha(s->restartButtons[i], UiAlphaActive);
         x = nextPos(x, l, 1);
     }
     if (!s->deviceMode) {
         s->exitButton = vantuNewButton(tl, "cancel", x, m, 0, l.B, l.B, pathUi("button_exit.tga"),
                                        nullptr, appQuit);
-        vantuSetWidgetAlpha(s->exitButton, uiAlphaActive);
+        vantuSetWidgetAlpha(s->exitButton, UiAlphaActive);
     }
 
     vantuSetClearColor(s->clearColor[0], s->clearColor[1], s->clearColor[2]);
@@ -147,7 +147,7 @@ void uiBuildMain() {
     for (const StateButton& b : row) {
         VantuWidget* w = vantuNewRadioButton(tr, "touchmode", b.name, x, m, 0, l.B, l.B, pathUi(b.image),
                                              nullptr, uiOnStateButton, strcmp(b.name, "rotate") == 0);
-        vantuSetWidgetAlpha(w, uiAlphaInactive);
+        vantuSetWidgetAlpha(w, UiAlphaInactive);
         vantuSetWidgetInvisibleColor(w, 0.0f, 0.0f, 0.0f);
         *b.slot = w;
         x = nextPos(x, l, -1);
@@ -159,7 +159,7 @@ void uiBuildMain() {
     for (int i = 0; i < 6; i++) {
         VantuWidget* w = vantuNewButton(s->screenPanel, handleNames[i / 2], 0, 0, 0, l.b, l.b,
                                         pathUi(handleImages[i / 2]), nullptr, uiOnStateButton);
-        vantuSetWidgetAlpha(w, uiAlphaInactive);
+        vantuSetWidgetAlpha(w, UiAlphaInactive);
         vantuSetWidgetFiresOnPress(w, 1);
         s->axisHandles[i] = w;
     }

@@ -32,7 +32,7 @@ struct DeviceOption {
     const char* option;
     int32_t width, height;
 };
-const DeviceOption deviceOptions[4] = {
+const DeviceOption DeviceOptions[4] = {
     {"-ipad", 1024, 768}, {"-iphone", 480, 320}, {"-iphone4s", 960, 640}, {"-iphone5", 1136, 640}};
 
 int readKitFile(const char* name, ScriptLineCallback callback) {
@@ -49,7 +49,7 @@ void appParseCommandLine(int argc, char** argv) {
         const char* arg = argv[i];
         if (!arg || !arg[0]) continue;
         if (strcmp(arg, "-fullscreen") == 0 || strcmp(arg, "-window") == 0) s->fullScreen = 1;
-        for (const DeviceOption& d : deviceOptions)
+        for (const DeviceOption& d : DeviceOptions)
             if (strcmp(arg, d.option) == 0) {
                 s->deviceMode = 1;
                 s->width = d.width;

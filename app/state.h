@@ -113,8 +113,8 @@ struct UiLayout {
 };
 UiLayout uiLayout(const AppState* state);
 
-constexpr float uiAlphaInactive = 0.45f;
-constexpr float uiAlphaActive = 1.0f;
+constexpr float UiAlphaInactive = 0.45f;
+constexpr float UiAlphaActive = 1.0f;
 
 // ---- Paths -------------------------------------------------------------------
 // Each family owns two buffers used in turn, so a result stays valid across exactly one further call

@@ -22,9 +22,9 @@
 
 namespace {
 
-const int kParts = 120;   // the large kit; the small one is its first half
-const int kGrid = 50;     // quads a side: 2 x 50 x 50 = 5,000 triangles a part
-const int kRounds = 7;
+const int Parts = 120;   // the large kit; the small one is its first half
+const int Grid = 50;     // quads a side: 2 x 50 x 50 = 5,000 triangles a part
+const int Rounds = 7;
 
 SceneContext scene;
 
@@ -41,28 +41,28 @@ std::string partMod(int index) {
     std::string t = "# generated kit part\nversion 2.0\npoints\n";
     char line[160];
     float ox = (float)(index % 12) * 12.0f, oy = (float)(index / 12) * 12.0f;
-    auto id = [](int column, int row) { return row * (kGrid + 1) + column + 1; };
-    for (int r = 0; r <= kGrid; r++)
-        for (int c = 0; c <= kGrid; c++) {
-            float x = (float)c / kGrid * 10.0f, y = (float)r / kGrid * 10.0f;
+    auto id = [](int column, int row) { return row * (Grid + 1) + column + 1; };
+    for (int r = 0; r <= Grid; r++)
+        for (int c = 0; c <= Grid; c++) {
+            float x = (float)c / Grid * 10.0f, y = (float)r / Grid * 10.0f;
             float z = 0.02f * (float)((c * 7 + r * 3 + index) % 11);
             std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f\n", id(c, r), ox + x, oy + y, z);
             t += line;
         }
     t += "normals\n";
-    for (int r = 0; r <= kGrid; r++)
-        for (int c = 0; c <= kGrid; c++) {
+    for (int r = 0; r <= Grid; r++)
+        for (int c = 0; c <= Grid; c++) {
             float nx = 0.01f * (float)((c + index) % 5), ny = 0.01f * (float)(r % 5);
             std::snprintf(line, sizeof line, "%d %.4f %.4f 0.9999\n", id(c, r), nx, ny);
             t += line;
         }
     for (int layer = 0; layer < 2; layer++) {
-        int rowFirst = layer == 0 ? 0 : kGrid / 2, rowEnd = layer == 0 ? kGrid / 2 : kGrid;
+        int rowFirst = layer == 0 ? 0 : Grid / 2, rowEnd = layer == 0 ? Grid / 2 : Grid;
         if (layer == 0) t += "layer skin 0.8 0.8 0.8 singlesided\nimage 1 skin.tga smooth x y\n";
         else t += "layer trim 0.3 0.3 0.6 singlesided\n";
         t += "triangles\n";
         for (int r = rowFirst; r < rowEnd; r++)
-            for (int c = 0; c < kGrid; c++) {
+            for (int c = 0; c < Grid; c++) {
                 int tl = id(c, r + 1), bl = id(c, r);
                 std::snprintf(line, sizeof line, "1 %d %d %d %d\n", tl, tl + 1, bl, bl + 1);
                 t += line;
@@ -70,9 +70,9 @@ std::string partMod(int index) {
         if (layer == 0) {
             t += "uvees 1\n";
             for (int r = rowFirst; r <= rowEnd; r++)
-                for (int c = 0; c <= kGrid; c++) {
-                    std::snprintf(line, sizeof line, "%d %.4f %.4f\n", id(c, r), (float)c / kGrid,
-                                  (float)r / kGrid);
+                for (int c = 0; c <= Grid; c++) {
+                    std::snprintf(line, sizeof line, "%d %.4f %.4f\n", id(c, r), (float)c / Grid,
+                                  (float)r / Grid);
                     t += line;
                 }
         }
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         return ((row / 8 + column / 8) % 2) ? 0xc08040u : 0xf0f0f0u;
     }));
     std::vector<std::string> paths;
-    for (int i = 0; i < kParts && ok; i++) {
+    for (int i = 0; i < Parts && ok; i++) {
         char name[32];
         std::snprintf(name, sizeof name, "/part%03d.mod", i);
         paths.push_back(folder + name);
@@ -194,13 +194,13 @@ int main(int argc, char** argv) {
     // No window: the scene draws into the recorder, and closes its models through it too.
     recordGLInstall();
     sceneInit(&scene);
-    const int sizes[2] = {kParts / 2, kParts};
+    const int sizes[2] = {Parts / 2, Parts};
     std::vector<double> sceneLoad[2], modelLoadTimes[2], firstFrame[2], laterFrame[2], drift[2],
         freshPages[2];
     SceneRun last[2];
     // One untimed round first (page cache, allocator), then rounds of all four runs in turn, so
     // that every figure sees the same load of the machine.
-    for (int round = 0; round <= kRounds; round++)
+    for (int round = 0; round <= Rounds; round++)
         for (int k = 0; k < 2; k++) {
             SceneRun run;
             if (!sceneRun(paths, sizes[k], &run)) return 1;

@@ -26,7 +26,7 @@
 
 namespace {
 
-const int kRuns = 9;
+const int Runs = 9;
 
 // ---- Generated data ----------------------------------------------------------
 
@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
   }
   // One untimed round first, so that every timed load finds the files in the page cache; then
   // rounds of all six runs in turn, so that every figure sees the same machine load.
-  for (int round = 0; round <= kRuns; round++)
+  for (int round = 0; round <= Runs; round++)
     for (Case& c : cases) {
       double m = timeModOnce(c.mod, &c.modCounts[0], &c.modCounts[1]);
       double o = timeObjOnce(c.obj, &c.objCounts[0], &c.objCounts[1]);

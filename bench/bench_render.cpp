@@ -30,10 +30,10 @@
 
 namespace {
 
-const int kGrid = 112;       // quads a side of one layer's grid: 2 x 112 x 112 = 25,088 triangles
-const int kLayers = 3;       // textured layers of the parent; the child has one more
-const int kFrames = 100;
-const int kWidth = 800, kHeight = 600;
+const int Grid = 112;       // quads a side of one layer's grid: 2 x 112 x 112 = 25,088 triangles
+const int Layers = 3;       // textured layers of the parent; the child has one more
+const int Frames = 100;
+const int Width = 800, Height = 600;
 
 SceneContext scene;
 
@@ -56,15 +56,15 @@ std::string gridLayer(const char* name, const char* texture, float z, int* nextI
     std::string points = "points\n", polys = "triangles\n";
     int base = *nextId;
     char line[128];
-    for (int j = 0; j <= kGrid; j++)
-        for (int i = 0; i <= kGrid; i++) {
-            snprintf(line, sizeof line, "%d %g %g %g\n", (*nextId)++, i * 10.0f / kGrid - 5.0f,
-                     j * 10.0f / kGrid - 5.0f, z);
+    for (int j = 0; j <= Grid; j++)
+        for (int i = 0; i <= Grid; i++) {
+            snprintf(line, sizeof line, "%d %g %g %g\n", (*nextId)++, i * 10.0f / Grid - 5.0f,
+                     j * 10.0f / Grid - 5.0f, z);
             points += line;
         }
-    for (int j = 0; j < kGrid; j++)
-        for (int i = 0; i < kGrid; i++) {
-            int tl = base + (j + 1) * (kGrid + 1) + i, bl = base + j * (kGrid + 1) + i;
+    for (int j = 0; j < Grid; j++)
+        for (int i = 0; i < Grid; i++) {
+            int tl = base + (j + 1) * (Grid + 1) + i, bl = base + j * (Grid + 1) + i;
             snprintf(line, sizeof line, "1 %d %d %d %d\n", tl, tl + 1, bl, bl + 1);
             polys += line;
         }
@@ -75,7 +75,7 @@ std::string gridLayer(const char* name, const char* texture, float z, int* nextI
 void camera() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(30.0, (double)kWidth / kHeight, 1.0, 200.0);
+    gluPerspective(30.0, (double)Width / Height, 1.0, 200.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -30.0f);
@@ -138,7 +138,7 @@ int main() {
         writeFile((dir / ("tex" + std::to_string(i) + ".tga")).string(), tga(64, colours[i]));
     int nextId = 1;
     std::string parent;
-    for (int l = 0; l < kLayers; l++) {
+    for (int l = 0; l < Layers; l++) {
         std::string name = "layer" + std::to_string(l);
         parent += gridLayer(name.c_str(), ("tex" + std::to_string(l) + ".tga").c_str(),
                             -1.0f * l, &nextId);
@@ -150,7 +150,7 @@ int main() {
     writeFile((dir / "wing.mod").string(), child);
 
     vantuSetFramePause(0);
-    vantuInit("bench_render", kWidth, kHeight, 0, ignoreEvent);
+    vantuInit("bench_render", Width, Height, 0, ignoreEvent);
     for (int i = 0; i < 10; i++) glutMainLoopEvent();
     sceneInit(&scene);
     int32_t id = sceneLoadModel(&scene, (dir / "kit.mod").string().c_str(), 0, nullptr);
@@ -211,7 +211,7 @@ int main() {
     };
     // The two kinds of frame alternate, so that both meet the same load of the machine.
     std::vector<double> oursMs, referenceMs;
-    for (int f = 0; f < kFrames; f++) {
+    for (int f = 0; f < Frames; f++) {
         oursMs.push_back(timeFrame([]() { sceneRender(&scene); }));
         referenceMs.push_back(timeFrame(reference));
     }
@@ -242,7 +242,7 @@ int main() {
         sceneRender(&scene);  // the capture frame
         cpuTriangles[k] = scene.trianglesDrawn;
         std::vector<double> ms;
-        for (int f = 0; f < kFrames; f++) {
+        for (int f = 0; f < Frames; f++) {
             recordGLClear();
             auto start = std::chrono::steady_clock::now();
             sceneRender(&scene);

@@ -29,13 +29,13 @@ extern char** environ;
 
 namespace {
 
-const int kWidth = 1024, kHeight = 768;
-const unsigned char kBareColour[3] = {200, 40, 160};
+const int Width = 1024, Height = 768;
+const unsigned char BareColour[3] = {200, 40, 160};
 
 // ---- The bare window -----------------------------------------------------------------------------
 
 void bareDisplay() {
-    glClearColor(kBareColour[0] / 255.0f, kBareColour[1] / 255.0f, kBareColour[2] / 255.0f, 1.0f);
+    glClearColor(BareColour[0] / 255.0f, BareColour[1] / 255.0f, BareColour[2] / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glutSwapBuffers();
 }
@@ -43,7 +43,7 @@ void bareDisplay() {
 int bareWindow(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(kWidth, kHeight);
+    glutInitWindowSize(Width, Height);
     glutCreateWindow("bare");
     glutFullScreen();
     glutDisplayFunc(bareDisplay);
@@ -165,7 +165,7 @@ double waitFor(double t0, double seconds, F shown) {
 
 bool plainColour(const RootView& s, const unsigned char* colour) {
     std::vector<unsigned char> rgb;
-    if (!grab(s, kWidth / 2 - 8, kHeight / 2 - 8, 16, 16, &rgb)) return false;
+    if (!grab(s, Width / 2 - 8, Height / 2 - 8, 16, 16, &rgb)) return false;
     for (size_t i = 0; i < rgb.size(); i++)
         if (std::abs(rgb[i] - colour[i % 3]) > 4) return false;
     return true;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
 
     VantuTGAImage* splash = vantuReadTGA(VANTU_KIT_DIR "/drummock/vantu/splash.tga", nullptr);
     VantuTGAImage* rootIcon = vantuReadTGA(VANTU_KIT_DIR "/drummock/vantu/drummock.tga", nullptr);
-    if (!splash || !rootIcon || splash->width != kWidth || rootIcon->width != 128) {
+    if (!splash || !rootIcon || splash->width != Width || rootIcon->width != 128) {
         fprintf(stderr, "bench_startup: the sample kit is missing under %s\n", VANTU_KIT_DIR);
         return 1;
     }
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
         std::vector<unsigned char> rgb;
         for (const auto& p : spots) {
             if (!grab(s, p[0], p[1], 32, 32, &rgb)) return false;
-            if (diffTo(rgb, 32, 32, splash->pixels, kWidth, (int)(p[0] * 1024.0 / 1023.0), p[1], 1024.0 / 1023.0) > 12)
+            if (diffTo(rgb, 32, 32, splash->pixels, Width, (int)(p[0] * 1024.0 / 1023.0), p[1], 1024.0 / 1023.0) > 12)
                 return false;
         }
         return true;
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs && !failed; run++) {
         double t0 = now();
         pid_t p = spawn({self, "--bare"}, display, nullptr);
-        double tb = waitFor(t0, 20.0, [&] { return plainColour(s, kBareColour); });
+        double tb = waitFor(t0, 20.0, [&] { return plainColour(s, BareColour); });
         stop(p);
         waitFor(now(), 5.0, [&] { return plainColour(s, black); });
 

@@ -20,7 +20,7 @@ static FileTable fileTable;
 // ---- Helpers -----------------------------------------------------------------
 
 // Copies path into out with every '\' turned into '/'; false when it does not fit.
-static bool convertPath(const char* path, char (&out)[FILE_PATH_MAX]) {
+static bool convertPath(const char* path, char (&out)[FilePathMax]) {
     if (!path || !vantuStrCopyN(path, out, sizeof out)) return false;
     fileFixSlashes(out);
     return true;
@@ -35,7 +35,7 @@ static FileSlot* openSlot(int handle) {
 // Puts an open stream into the lowest free slot; with boundReads its reads stop at the size a
 // regular file has now. The handle, or -1 when the table is full.
 static int takeSlot(FILE* file, bool boundReads) {
-    for (int i = 0; i < FILE_TABLE_SIZE; ++i) {
+    for (int i = 0; i < FileTableSize; ++i) {
         FileSlot& slot = fileTable.slots[i];
         if (!slot.inUse) {
             slot.inUse = 1;
@@ -76,7 +76,7 @@ static bool closeChecked(int handle) {
 
 static bool tableFull() {
     fileTableInit();
-    return fileTable.openCount >= FILE_TABLE_SIZE;
+    return fileTable.openCount >= FileTableSize;
 }
 
 // ---- Handle table and streams ------------------------------------------------
@@ -91,14 +91,14 @@ int fileTableInit() {
 }
 
 FileSlot* fileTableSlot(int handle) {
-    if (handle < 0 || handle >= FILE_TABLE_SIZE) return nullptr;
+    if (handle < 0 || handle >= FileTableSize) return nullptr;
     return &fileTable.slots[handle];
 }
 
 int fileOpen(const char* path, const char* mode) {
     if (!path || !mode) return -1;
     if (tableFull()) return -1;
-    char converted[FILE_PATH_MAX];
+    char converted[FilePathMax];
     if (!convertPath(path, converted)) return -1;
     FILE* file = platformOpen(converted, mode);
     if (!file) return -1;
@@ -214,7 +214,7 @@ int fileHasError(int handle) {
 // ---- Whole files -------------------------------------------------------------
 
 int fileSize(const char* path) {
-    char converted[FILE_PATH_MAX];
+    char converted[FilePathMax];
     if (!convertPath(path, converted)) return 0;
     long long size = platformFileSize(converted);
     return size < 0 || size > INT_MAX ? 0 : static_cast<int>(size);
@@ -223,9 +223,9 @@ int fileSize(const char* path) {
 int fileWriteAll(const char* path, const void* buffer, size_t size) {
     if (!path || (!buffer && size > 0)) return 0;
     if (tableFull()) return 0;
-    char converted[FILE_PATH_MAX];
-    char target[FILE_PATH_MAX];
-    char temp[FILE_PATH_MAX];
+    char converted[FilePathMax];
+    char target[FilePathMax];
+    char temp[FilePathMax];
     if (!convertPath(path, converted)) return 0;
     int found = platformResolvePath(converted, target, sizeof target);
     if (found < 0) return 0;
@@ -244,7 +244,7 @@ int fileWriteAll(const char* path, const void* buffer, size_t size) {
 }
 
 int fileExists(const char* path) {
-    char converted[FILE_PATH_MAX];
+    char converted[FilePathMax];
     if (!convertPath(path, converted) || !platformIsRegularFile(converted)) return 0;
     int handle = fileOpen(converted, "r");
     if (handle < 0) return 0;
@@ -255,7 +255,7 @@ int fileExists(const char* path) {
 unsigned char* fileReadAll(const char* path, int* size) {
     if (!size) return nullptr;
     *size = fileSize(path);
-    char converted[FILE_PATH_MAX];
+    char converted[FilePathMax];
     if (!convertPath(path, converted)) return nullptr;
     long long fullSize = platformFileSize(converted);
     if (fullSize < 0 || fullSize > INT_MAX) return nullptr;
@@ -288,8 +288,8 @@ int fileCopy(const char* source, const char* destination) {
 }
 
 char** fileListDir(const char* path) {
-    if (!path || std::strlen(path) > FILE_LIST_PATH_MAX) return nullptr;
-    char converted[FILE_PATH_MAX];
+    if (!path || std::strlen(path) > FileListPathMax) return nullptr;
+    char converted[FilePathMax];
     if (!convertPath(path, converted)) return nullptr;
     std::vector<std::string> names;
     if (platformListDir(converted, &names) != 0 || names.empty()) return nullptr;

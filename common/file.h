@@ -21,9 +21,9 @@ struct FileSlot {
 };
 
 // The process's table of open files.
-enum { FILE_TABLE_SIZE = 5, FILE_PATH_MAX = 1024, FILE_LIST_PATH_MAX = 260 };
+enum { FileTableSize = 5, FilePathMax = 1024, FileListPathMax = 260 };
 struct FileTable {
-    FileSlot slots[FILE_TABLE_SIZE];
+    FileSlot slots[FileTableSize];
     int openCount;    // number of slots in use, 0 to 5
     int initialised;
 };

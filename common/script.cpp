@@ -22,7 +22,7 @@ static ScriptReader* activeReader = nullptr;
 static const size_t BlockSizeMax = 256 * 1024;
 // Bytes one piece of a line may need at hand: the piece itself and the two bytes after it that
 // tell whether the line goes on (a CR LF after a full piece still ends it).
-static const size_t PieceReach = SCRIPT_LINE_SIZE + 1;
+static const size_t PieceReach = ScriptLineSize + 1;
 
 // ---- Words -------------------------------------------------------------------
 
@@ -67,7 +67,7 @@ static float readFloat(const char* word) {
 }
 
 // 10^k for k up to 7, each exact in f32.
-static const float floatPowers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+static const float FloatPowers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 
 // Types the word (length characters, NUL-terminated) and reads its value: only '-' and digits is
 // an Int, with exactly one '.' a Float, anything else a String. A word of the plain form
@@ -102,9 +102,9 @@ static void classifyWord(ScriptReader* reader, int index, const char* word, size
     reader->tokenInt[index] = 0;
     reader->tokenFloat[index] = 0.0f;
     if (points > 1) {
-        reader->tokenType[index] = SCRIPT_TOKEN_STRING;
+        reader->tokenType[index] = ScriptTokenString;
     } else if (points == 0) {
-        reader->tokenType[index] = SCRIPT_TOKEN_INT;
+        reader->tokenType[index] = ScriptTokenInt;
         int value;
         if (plain && digits <= 9) {
             value = static_cast<int>(mantissa);
@@ -115,9 +115,9 @@ static void classifyWord(ScriptReader* reader, int index, const char* word, size
         reader->tokenInt[index] = value;
         reader->tokenFloat[index] = static_cast<float>(value);
     } else {
-        reader->tokenType[index] = SCRIPT_TOKEN_FLOAT;
+        reader->tokenType[index] = ScriptTokenFloat;
         if (plain && digits <= 7) {
-            float quick = static_cast<float>(mantissa) / floatPowers[fraction];
+            float quick = static_cast<float>(mantissa) / FloatPowers[fraction];
             reader->tokenFloat[index] = negative ? -quick : quick;
         } else {
             reader->tokenFloat[index] = readFloat(word);
@@ -134,7 +134,7 @@ static void splitLine(ScriptReader* reader) {
     for (int i = 0; i < reader->commentCount; ++i)
         if (*c == reader->commentChars[i]) return;
 
-    while (reader->tokenCount < SCRIPT_MAX_TOKENS) {
+    while (reader->tokenCount < ScriptMaxTokens) {
         while (isBlank(*c)) ++c;
         if (*c == '\0') break;
         char* start;
@@ -153,8 +153,8 @@ static void splitLine(ScriptReader* reader) {
         // An empty word ends the list: it and every word after it are dropped.
         if (end == start) break;
         size_t length = static_cast<size_t>(end - start);
-        if (length > SCRIPT_TOKEN_SIZE - 1) {  // a longer word is cut, and typed as cut
-            length = SCRIPT_TOKEN_SIZE - 1;
+        if (length > ScriptTokenSize - 1) {  // a longer word is cut, and typed as cut
+            length = ScriptTokenSize - 1;
             end = start + length;
         }
         *end = '\0';
@@ -163,7 +163,7 @@ static void splitLine(ScriptReader* reader) {
         classifyWord(reader, index, start, length);
     }
     // Words past the limit are dropped; say so, unless an empty word would have ended the list.
-    if (reader->tokenCount == SCRIPT_MAX_TOKENS) {
+    if (reader->tokenCount == ScriptMaxTokens) {
         while (isBlank(*c)) ++c;
         if (*c != '\0' && !(c[0] == '"' && c[1] == '"')) reader->wordsDropped = 1;
     }
@@ -196,7 +196,7 @@ static void fillBlock(ScriptReader* reader) {
 enum PieceResult { PIECE_READ, PIECE_END, PIECE_FAILED };
 
 // Takes the next piece of a line from the block into the reader's line: the bytes up to and
-// including the next LF, at most SCRIPT_LINE_SIZE - 1 of them. The line ends at its first NUL and
+// including the next LF, at most ScriptLineSize - 1 of them. The line ends at its first NUL and
 // loses its trailing bytes below 32. *complete is 0 when the line goes on in the next piece: the
 // piece is full, not ended by its LF, and neither a LF, a CR LF nor the end of the file follows.
 // A piece that runs into a failed read is not handed over.
@@ -204,7 +204,7 @@ static PieceResult takePiece(ScriptReader* reader, int* complete) {
     const char* piece = reader->block + reader->blockStart;
     size_t have = reader->blockEnd - reader->blockStart;
     if (have == 0) return reader->readFailed ? PIECE_FAILED : PIECE_END;
-    const size_t most = SCRIPT_LINE_SIZE - 1;
+    const size_t most = ScriptLineSize - 1;
     size_t length = have < most ? have : most;
     const char* lf = static_cast<const char*>(std::memchr(piece, '\n', length));
     *complete = 1;
@@ -281,7 +281,7 @@ int scriptRead(const char* path, const char* commentChars, int commentCount,
         return 0;
     }
     std::snprintf(reader->path, sizeof reader->path, "%s", path);
-    reader->lineSize = SCRIPT_LINE_SIZE;
+    reader->lineSize = ScriptLineSize;
     reader->commentChars = commentChars;
     reader->commentCount = commentCount > 0 ? commentCount : 0;
 
@@ -317,27 +317,27 @@ int scriptArgIs(const char* text, int index) {
 
 int scriptArgIsString(int index) {
     const ScriptReader* reader = readerWithWord(index);
-    return reader && reader->tokenType[index] == SCRIPT_TOKEN_STRING ? 1 : 0;
+    return reader && reader->tokenType[index] == ScriptTokenString ? 1 : 0;
 }
 
 int scriptArgIsInt(int index) {
     const ScriptReader* reader = readerWithWord(index);
-    return reader && reader->tokenType[index] == SCRIPT_TOKEN_INT ? 1 : 0;
+    return reader && reader->tokenType[index] == ScriptTokenInt ? 1 : 0;
 }
 
 int scriptArgIsFloat(int index) {
     const ScriptReader* reader = readerWithWord(index);
-    return reader && reader->tokenType[index] == SCRIPT_TOKEN_FLOAT ? 1 : 0;
+    return reader && reader->tokenType[index] == ScriptTokenFloat ? 1 : 0;
 }
 
 int scriptArgInt(int index) {
     const ScriptReader* reader = readerWithWord(index);
-    return reader && reader->tokenType[index] == SCRIPT_TOKEN_INT ? reader->tokenInt[index] : 0;
+    return reader && reader->tokenType[index] == ScriptTokenInt ? reader->tokenInt[index] : 0;
 }
 
 float scriptArgFloat(int index) {
     const ScriptReader* reader = readerWithWord(index);
-    if (!reader || reader->tokenType[index] == SCRIPT_TOKEN_STRING) return 0.0f;
+    if (!reader || reader->tokenType[index] == ScriptTokenString) return 0.0f;
     return reader->tokenFloat[index];
 }
 

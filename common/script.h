@@ -5,11 +5,11 @@
 // line ends at its first NUL. A line that is empty or whose first character is a comment character
 // has no words. Words are separated by blanks and tabs; a word that begins with '"' runs to the
 // next '"' (or the end of the line) and keeps its blanks; an empty word ("") ends the word list.
-// At most SCRIPT_MAX_TOKENS words a line (scriptLineWordsDropped() tells when a line had more),
-// SCRIPT_TOKEN_SIZE - 1 characters a word (a longer word is cut). A word of only '-' and digits is an Int, with exactly one '.' a Float, else a String.
+// At most ScriptMaxTokens words a line (scriptLineWordsDropped() tells when a line had more),
+// ScriptTokenSize - 1 characters a word (a longer word is cut). A word of only '-' and digits is an Int, with exactly one '.' a Float, else a String.
 // Int values saturate at the 32-bit range; number reading does not depend on the locale.
 //
-// Long lines: a line holds at most SCRIPT_LINE_SIZE - 1 characters. A longer line arrives in
+// Long lines: a line holds at most ScriptLineSize - 1 characters. A longer line arrives in
 // pieces of at most that many characters, each numbered and handed over as a line of its own; for
 // every piece of such a line scriptLineTruncated() answers 1 (and the reader's lineTruncated field
 // is 1), so a caller that cannot accept a cut line can refuse it. A line of exactly the limit
@@ -19,14 +19,14 @@
 #include <cstddef>
 
 enum {
-    SCRIPT_LINE_SIZE = 1024,
-    SCRIPT_PATH_SIZE = 1024,
-    SCRIPT_MAX_TOKENS = 256,
-    SCRIPT_TOKEN_SIZE = 256,
+    ScriptLineSize = 1024,
+    ScriptPathSize = 1024,
+    ScriptMaxTokens = 256,
+    ScriptTokenSize = 256,
 };
 
 // Type of a word.
-enum ScriptTokenType { SCRIPT_TOKEN_INT = 1, SCRIPT_TOKEN_FLOAT = 2, SCRIPT_TOKEN_STRING = 3 };
+enum ScriptTokenType { ScriptTokenInt = 1, ScriptTokenFloat = 2, ScriptTokenString = 3 };
 
 // Called once for each line with at least one word, with the user data given to scriptRead.
 typedef void (*ScriptLineCallback)(void* userData);
@@ -36,21 +36,21 @@ typedef void (*ScriptLineCallback)(void* userData);
 // stretch of line, ended by a NUL written over the blank or quote that followed it).
 struct ScriptReader {
     int handle;                       // file handle of the open file
-    char path[SCRIPT_PATH_SIZE];      // the caller's path, unchanged
-    char line[SCRIPT_LINE_SIZE];      // the current line
+    char path[ScriptPathSize];      // the caller's path, unchanged
+    char line[ScriptLineSize];      // the current line
     int lineNumber;                   // lines read so far: the number of the current line, from 1; stops at INT_MAX
-    int lineSize;                     // always SCRIPT_LINE_SIZE
-    int tokenCount;                   // words of the current line, 0 to SCRIPT_MAX_TOKENS
-    const char* tokenText[SCRIPT_MAX_TOKENS];  // each in line, at most SCRIPT_TOKEN_SIZE - 1 characters
-    ScriptTokenType tokenType[SCRIPT_MAX_TOKENS];
-    int tokenInt[SCRIPT_MAX_TOKENS];
-    float tokenFloat[SCRIPT_MAX_TOKENS];
+    int lineSize;                     // always ScriptLineSize
+    int tokenCount;                   // words of the current line, 0 to ScriptMaxTokens
+    const char* tokenText[ScriptMaxTokens];  // each in line, at most ScriptTokenSize - 1 characters
+    ScriptTokenType tokenType[ScriptMaxTokens];
+    int tokenInt[ScriptMaxTokens];
+    float tokenFloat[ScriptMaxTokens];
     int stop;                         // set by scriptStop
     const char* commentChars;         // the caller's characters, not copied
     int commentCount;
     int lineTruncated;                // 1 when the current line is a piece of a longer line
     int cutPending;                   // the last piece read did not reach its line's end
-    int wordsDropped;                 // 1 when the current line had words past SCRIPT_MAX_TOKENS
+    int wordsDropped;                 // 1 when the current line had words past ScriptMaxTokens
     char* block;                      // owned: bytes read from the file and not yet taken as lines
     size_t blockSize;                 // bytes the block holds
     size_t blockStart, blockEnd;      // the unread bytes are block[blockStart] to block[blockEnd - 1]
@@ -85,7 +85,7 @@ const char* scriptArg(int index);
 int scriptLineNumber();
 // 1 when the current line is a piece of a line longer than the limit; 0 otherwise or when no reader is active.
 int scriptLineTruncated();
-// 1 when the current line had more than SCRIPT_MAX_TOKENS words and the rest were dropped; else 0.
+// 1 when the current line had more than ScriptMaxTokens words and the rest were dropped; else 0.
 int scriptLineWordsDropped();
 // The path given to scriptRead; NULL when no reader is active.
 const char* scriptFileName();

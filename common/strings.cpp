@@ -9,8 +9,8 @@
 // ---- Module state ------------------------------------------------------------
 
 // State of the one pseudo-random sequence of the process; never seeded, so it starts at 1.
-static const uint32_t randomFirstState = 1;
-static uint32_t randomState = randomFirstState;
+static const uint32_t RandomFirstState = 1;
+static uint32_t randomState = RandomFirstState;
 
 // ---- Random numbers ----------------------------------------------------------
 
@@ -19,7 +19,7 @@ int vantuRandomNext() {
     return (int)((randomState >> 16) & 32767u);
 }
 
-void vantuRandomReset() { randomState = randomFirstState; }
+void vantuRandomReset() { randomState = RandomFirstState; }
 
 float vantuRandom(float lo, float hi) {
     if (lo > hi) {

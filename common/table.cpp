@@ -35,7 +35,7 @@ struct TableIndex {
 
 }  // namespace
 
-static const int32_t firstCapacity = 16;
+static const int32_t FirstCapacity = 16;
 
 static bool kindValid(int32_t keyKind) { return keyKind >= VantuKeyNone && keyKind <= VantuKeyText; }
 
@@ -242,10 +242,10 @@ static int32_t heapPop(TableIndex* index) {
 // Gives an empty table its first 16 cleared slots. False when memory runs out (table unchanged).
 static bool allocateFirst(VantuTable* table) {
     size_t storageBytes;
-    if (!sizeProduct(firstCapacity, (size_t)table->elementSize, &storageBytes)) return false;
+    if (!sizeProduct(FirstCapacity, (size_t)table->elementSize, &storageBytes)) return false;
     unsigned char* storage = (unsigned char*)calloc(1, storageBytes);
-    void* keySlots = calloc(firstCapacity, keySlotSize(table->keyKind));
-    TableIndex* index = indexCreate(table->keyKind, firstCapacity);
+    void* keySlots = calloc(FirstCapacity, keySlotSize(table->keyKind));
+    TableIndex* index = indexCreate(table->keyKind, FirstCapacity);
     if (!storage || !keySlots || !index) {
         free(storage);
         free(keySlots);
@@ -255,7 +255,7 @@ static bool allocateFirst(VantuTable* table) {
     table->storage = storage;
     table->keySlots = keySlots;
     table->index = index;
-    table->capacity = firstCapacity;
+    table->capacity = FirstCapacity;
     return true;
 }
 

@@ -17,7 +17,7 @@ static char readerMessage[1024];
 
 // ---- Reader ------------------------------------------------------------------
 
-static const size_t tgaHeaderSize = 18;
+static const size_t TgaHeaderSize = 18;
 
 // Formats the reader's message, closes the file and answers NULL.
 static VantuTGAImage* readFailed(const char* format, const char* path, FILE* file,
@@ -50,8 +50,8 @@ VantuTGAImage* vantuReadTGA(const char* path, const char** message) {
     }
     if (!file) return readFailed("cannot open TGA file: %s", name, nullptr, message);
 
-    unsigned char header[tgaHeaderSize];
-    if (fread(header, 1, tgaHeaderSize, file) != tgaHeaderSize)
+    unsigned char header[TgaHeaderSize];
+    if (fread(header, 1, TgaHeaderSize, file) != TgaHeaderSize)
         return readFailed("TGA read failed: %s", name, file, message);
     if (header[2] != 2)
         return readFailed("TGA file is not type 2 (true color, uncompressed): %s", name, file, message);

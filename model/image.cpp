@@ -59,10 +59,10 @@ std::unordered_map<const unsigned char*, std::string> derivedByPixels;
 // held by one slot alone.
 std::unordered_map<const void*, int> uvShares;
 
-const int kPathSize = 1024;
+const int PathSize = 1024;
 
 // Suffixes of the six cube-map face files, in the order of a texture's faces.
-const char* const kFaceSuffix[6] = {"_right.tga", "_left.tga", "_back.tga",
+const char* const FaceSuffix[6] = {"_right.tga", "_left.tga", "_back.tga",
                                     "_front.tga", "_top.tga",  "_bottom.tga"};
 
 // a x b x c in *out, false when the product does not fit in size_t or a factor is not positive.
@@ -74,7 +74,7 @@ bool byteCount(long long a, long long b, long long c, size_t* out) {
 
 // The cache key of a path: a copy with '\' turned into '/'. False when it does not fit.
 bool cacheKey(const char* path, char* key) {
-    if (!vantuStrCopyN(path, key, kPathSize)) return false;
+    if (!vantuStrCopyN(path, key, PathSize)) return false;
     fileFixSlashes(key);
     return true;
 }
@@ -138,7 +138,7 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
         vantuTableInit(&imageCache, sizeof(ModelCachedImage), VantuKeyValue);
         imageCacheMade = true;
     }
-    char key[kPathSize];
+    char key[PathSize];
     if (!cacheKey(path, key)) return nullptr;
     ModelCachedImage* entry = findByKey(key);
     if (!entry) {
@@ -344,8 +344,8 @@ bool acquireCube(ModelTexture* texture, const char* path) {
     int widths[6] = {0, 0, 0, 0, 0, 0}, heights[6] = {0, 0, 0, 0, 0, 0};
     bool ok = true;
     for (int face = 0; face < 6; face++) {
-        char facePath[kPathSize];
-        int n = std::snprintf(facePath, sizeof facePath, "%s%s", path, kFaceSuffix[face]);
+        char facePath[PathSize];
+        int n = std::snprintf(facePath, sizeof facePath, "%s%s", path, FaceSuffix[face]);
         texture->faces[face] = nullptr;
         if (n < 0 || n >= (int)sizeof facePath) {
             ok = false;
@@ -358,7 +358,7 @@ bool acquireCube(ModelTexture* texture, const char* path) {
         for (int face = 0; face < 6; face++)
             if (widths[face] != widths[0] || heights[face] != heights[0] || widths[face] != heights[face]) ok = false;
         if (!ok) {
-            char message[kPathSize + 64];
+            char message[PathSize + 64];
             std::snprintf(message, sizeof message, "cube map faces are not square and of one size: %s", path);
             modelSetError(message);
         }
@@ -411,12 +411,12 @@ int modelSetImage(Model* model, const char* layerName, int slot, const char* tex
                                                          : &image->mainTexture;
     releaseTexture(target);
 
-    char path[kPathSize];
+    char path[PathSize];
     vantuStrCopyN(modelFilePath(model, textureName), path, sizeof path);
     vantuStrCopy(textureName, target->fileName);
     if (!path[0]) {
         // A name that would leave the model's folder (or does not fit) opens nothing.
-        char message[kPathSize + 64];
+        char message[PathSize + 64];
         std::snprintf(message, sizeof message, "cannot open TGA file: %s", textureName);
         modelSetError(message);
         return 0;
@@ -658,7 +658,7 @@ unsigned char* modelImageCacheAcquire(const char* path, int* width, int* height)
 }
 
 int modelImageCacheRelease(const char* path) {
-    char key[kPathSize];
+    char key[PathSize];
     if (!path || !cacheKey(path, key)) return 0;
     ModelCachedImage* entry = findByKey(key);
     if (!entry) return 0;
@@ -675,7 +675,7 @@ int modelImageCacheReleasePixels(const unsigned char* pixels) {
 }
 
 ModelCachedImage* modelImageCacheFind(const char* path) {
-    char key[kPathSize];
+    char key[PathSize];
     if (!path || !cacheKey(path, key)) return nullptr;
     return findByKey(key);
 }
@@ -723,7 +723,7 @@ unsigned char* modelImageNormalMap(const char* path) {
     if (!entry->pixels || !byteCount(w, h, 4, &bytes)) return nullptr;
     unsigned char* out = static_cast<unsigned char*>(std::malloc(bytes));
     if (!out) return nullptr;
-    const float kInv255 = 0.003921569f;
+    const float Inv255 = 0.003921569f;
     const unsigned char* height = entry->pixels;
     for (int r = 0; r < h; r++) {
         for (int c = 0; c < w; c++) {
@@ -731,8 +731,8 @@ unsigned char* modelImageNormalMap(const char* path) {
             int right = c + 1 < w ? c + 1 : c;
             int down = r + 1 < h ? r + 1 : r;
             float here = height[((size_t)r * w + c) * 3];
-            float dx = (here - height[((size_t)r * w + right) * 3]) * kInv255;
-            float dy = (here - height[((size_t)down * w + right) * 3]) * kInv255;
+            float dx = (here - height[((size_t)r * w + right) * 3]) * Inv255;
+            float dy = (here - height[((size_t)down * w + right) * 3]) * Inv255;
             float s = (float)(1.0 / std::sqrt((double)(dx * dx + dy * dy + 1.0f)));
             float sy = dy * s, sx = -dx * s;
             unsigned char* q = out + ((size_t)r * w + c) * 4;

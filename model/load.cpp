@@ -17,12 +17,12 @@
 
 namespace {
 
-const int kPathSize = 1024;
-const char kLoopMessage[] = "Child in child endless loop";
+const int PathSize = 1024;
+const char LoopMessage[] = "Child in child endless loop";
 
-char filePath[kPathSize];         // modelFilePath's answer
-char missingMessage[kPathSize + 64];  // "could not find: %s"
-char loopMessage[kPathSize];      // "Child in child endless loop: %s"
+char filePath[PathSize];         // modelFilePath's answer
+char missingMessage[PathSize + 64];  // "could not find: %s"
+char loopMessage[PathSize];      // "Child in child endless loop: %s"
 
 // The file of one model being loaded, so that a child naming the same file is caught whatever
 // name reaches it.
@@ -41,11 +41,11 @@ struct LoadBudget {
     int32_t lastSerial;   // serial of the latest load
     long long used[3];    // by ModelLoadItem
     bool over;
-    char path[kPathSize];  // the top-level path, for the message
+    char path[PathSize];  // the top-level path, for the message
 };
 LoadBudget budget = {};
-const long long kBudgetLimits[3] = {modelLoadMaxPoints, modelLoadMaxPrimitives, modelLoadMaxPixels};
-char budgetMessage[kPathSize + 64];  // the path cut to fit  // "model tree too large: %s"
+const long long BudgetLimits[3] = {modelLoadMaxPoints, modelLoadMaxPrimitives, modelLoadMaxPixels};
+char budgetMessage[PathSize + 64];  // the path cut to fit  // "model tree too large: %s"
 
 bool sameTextIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; a++, b++) {
@@ -82,7 +82,7 @@ bool modelIdentity(const Model* model, unsigned long long* device, unsigned long
             *inode = file.inode;
             return file.known;
         }
-    char path[kPathSize];
+    char path[PathSize];
     int n = std::snprintf(path, sizeof path, "%s%s%s.mod", model->folder,
                           model->folder[0] && model->folder[std::strlen(model->folder) - 1] != '/' ? "/" : "",
                           model->baseName);
@@ -120,7 +120,7 @@ int depthOf(const Model* model) {
 }
 
 void setLoopMessage(const char* childName) {
-    std::snprintf(loopMessage, sizeof loopMessage, "%s: %s", kLoopMessage, childName);
+    std::snprintf(loopMessage, sizeof loopMessage, "%s: %s", LoopMessage, childName);
     modelSetError(loopMessage);
 }
 
@@ -130,7 +130,7 @@ void dropChild(Model* model, int key) { vantuTableRemove(&model->children, (Vant
 // Loads one unresolved child link; false when it was dropped.
 bool loadChild(Model* model, int slot) {
     ModelChild* child = static_cast<ModelChild*>(vantuTableAt(&model->children, slot, 0));
-    char path[kPathSize];
+    char path[PathSize];
     int n = std::snprintf(path, sizeof path, "%s.mod", modelFilePath(model, child->name));
     if (n < 0 || n >= (int)sizeof path || !modelFilePath(model, child->name)[0] || !fileExists(path)) {
         dropChild(model, child->key);
@@ -199,7 +199,7 @@ int modelLoadCharge(int32_t item, long long amount) {
     if (budget.over) return 0;
     if (item < 0 || item > 2 || amount < 0) return 1;
     budget.used[item] += amount;
-    if (budget.used[item] <= kBudgetLimits[item]) return 1;
+    if (budget.used[item] <= BudgetLimits[item]) return 1;
     budget.over = true;
     std::snprintf(budgetMessage, sizeof budgetMessage, "model tree too large: %s", budget.path);
     modelSetError(budgetMessage);

@@ -35,7 +35,7 @@ struct RecordTable {
 };
 
 // The tables of a model and of a layer, each listed once: made and freed from these lists.
-static const RecordTable modelTables[] = {
+static const RecordTable ModelTables[] = {
     {offsetof(Model, points), sizeof(ModelPoint), VantuKeyValue},
     {offsetof(Model, pointColours), sizeof(ModelColour), VantuKeyValue},
     {offsetof(Model, pointNormals), sizeof(ModelNormal), VantuKeyValue},
@@ -45,7 +45,7 @@ static const RecordTable modelTables[] = {
     {offsetof(Model, children), sizeof(ModelChild), VantuKeyValue},
     {offsetof(Model, colliders), sizeof(ModelCollider), VantuKeyValue},
 };
-static const RecordTable layerTables[] = {
+static const RecordTable LayerTables[] = {
     {offsetof(ModelLayer, polygons), sizeof(ModelPolygon), VantuKeyValue},
     {offsetof(ModelLayer, lines), sizeof(ModelLine), VantuKeyValue},
     {offsetof(ModelLayer, images), sizeof(ModelImage), VantuKeyValue},
@@ -70,7 +70,7 @@ static void freeTables(void* record, const RecordTable (&list)[N]) {
 }
 
 void modelInitLayerTables(ModelLayer* layer) {
-    if (layer) initTables(layer, layerTables);
+    if (layer) initTables(layer, LayerTables);
 }
 
 // ---- Current message ---------------------------------------------------------
@@ -168,7 +168,7 @@ static void freeLayerContents(Model* model, ModelLayer* layer) {
         block = next;
     }
     layer->idBlocks = nullptr;
-    freeTables(layer, layerTables);
+    freeTables(layer, LayerTables);
 }
 
 // ---- Create and free ---------------------------------------------------------
@@ -189,7 +189,7 @@ Model* modelCreate(const char* path, Model* parent, const char* folder) {
     const char* base = modelBaseName(path);
     if (base) vantuStrCopy(base, model->baseName);
     modelBoxSet(model, 0.0f, 0.0f, 0.0f);
-    initTables(model, modelTables);
+    initTables(model, ModelTables);
     model->instanceSlot = -1;
     model->id = modelTakeId(&modelNextId, "model ids");
     model->version = 2.0f;
@@ -214,7 +214,7 @@ int modelFree(Model* model) {
          joint = (ModelJoint*)vantuTableNext(&model->joints, nullptr)) {
         vantuTableFree(&joint->weights);
     }
-    freeTables(model, modelTables);
+    freeTables(model, ModelTables);
     free(model);
     return 1;
 }

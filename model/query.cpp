@@ -11,7 +11,7 @@
 
 namespace {
 
-const float kDefaultColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+const float DefaultColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 float layerColourAnswer[4];       // a layer's own colour and alpha, as modelPointColour answers it
 char textureNames[1024];          // modelTextureNames' answer
 
@@ -98,7 +98,7 @@ const float* modelPointColour(Model* model, const char* layerName, int id) {
             return layerColourAnswer;
         }
     }
-    return modelColour ? &modelColour->r : kDefaultColour;
+    return modelColour ? &modelColour->r : DefaultColour;
 }
 
 // Appends " name" while it fits (the signed test of the listing), over the tree.

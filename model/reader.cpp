@@ -514,7 +514,7 @@ struct Keyword {
     int32_t mode;
     void (*handle)(ModelParseContext* context);
 };
-static const Keyword keywords[] = {
+static const Keyword Keywords[] = {
     {"points", ModelParseModePoints, nullptr},
     {"normals", ModelParseModeNormals, keywordNormals},
     {"surface", ModelParseModeNormals, keywordSurface},
@@ -550,7 +550,7 @@ static void parseOneLine(ModelParseContext* context) {
         modelParseData(context);
         return;
     }
-    for (const Keyword& keyword : keywords) {
+    for (const Keyword& keyword : Keywords) {
         if (!scriptArgIs(keyword.word, 0)) continue;
         if (keyword.mode != KeepMode) context->mode = keyword.mode;
         if (keyword.handle) keyword.handle(context);

@@ -29,7 +29,7 @@ static std::vector<GLsizei> runCounts;
 // Triangle-list indices of one run of strips, rebuilt for each run drawn.
 static std::vector<GLuint> runIndices;
 
-static const float greyColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+static const float GreyColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 
 // ---- Rebuild -------------------------------------------------------------------
 // A rebuild costs what the newly registered models cost: each registry entry keeps its model's
@@ -340,7 +340,7 @@ void captureSourceInit(CaptureSource* s, SceneContext* scene, Model* model, Mode
                        ModelImage* image, bool withNormals) {
     s->lit = withNormals && scene->options.lighting != 0;
     s->coloured = scene->options.colors != 0;
-    memcpy(s->fallback, greyColour, sizeof s->fallback);
+    memcpy(s->fallback, GreyColour, sizeof s->fallback);
     // The layer the queries would find by the layer's name (searched only when a query would be
     // made, so a missing layer sets its message as the queries would).
     ModelLayer* named = nullptr;
@@ -363,7 +363,7 @@ void captureSourceInit(CaptureSource* s, SceneContext* scene, Model* model, Mode
 
 // The point's colour as modelPointColour gives it for the layer (grey with colours off).
 const float* sourceColour(CaptureSource* s, int32_t id) {
-    if (!s->coloured) return greyColour;
+    if (!s->coloured) return GreyColour;
     const ModelColour* c = (const ModelColour*)cursorFind(&s->layerColours, id);
     if (!c) c = (const ModelColour*)cursorFind(&s->modelColours, id);
     return c ? &c->r : s->fallback;

@@ -29,7 +29,7 @@ static void glPushMatrixEntry() { glPushMatrix(); }
 static void glPopMatrixEntry() { glPopMatrix(); }
 static void glLoadIdentityEntry() { glLoadIdentity(); }
 
-static const SceneGLApi glDefaults = {
+static const SceneGLApi GlDefaults = {
     glEnable,          glDisable,       glBlendFunc,        glDepthMask,
     glDepthRange,      glFrontFace,     glShadeModel,       glColor4f,
     glPointSize,       glMatrixMode,    glPushMatrixEntry,  glPopMatrixEntry,
@@ -41,7 +41,7 @@ static const SceneGLApi glDefaults = {
     glDrawArrays,      glMultiDrawArrays, glDrawElements,    gluProject,
 };
 
-static SceneGLApi glTable = glDefaults;
+static SceneGLApi glTable = GlDefaults;
 
 // Set while sceneRender runs; one for the whole program.
 static int renderRunning = 0;
@@ -51,7 +51,7 @@ static SceneQueuedLayer* bucketTails[sceneDepthBucketCount];
 
 SceneGLApi* sceneGL() { return &glTable; }
 
-void sceneGLRestore() { glTable = glDefaults; }
+void sceneGLRestore() { glTable = GlDefaults; }
 
 // ---- Helpers -------------------------------------------------------------------
 

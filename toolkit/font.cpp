@@ -19,7 +19,7 @@
 static VantuFontSlot slots[VantuFontSlotCount];
 static VantuTextState textState;
 
-static const size_t maxNameLength = 984;
+static const size_t MaxNameLength = 984;
 
 // ---- Helpers -------------------------------------------------------------------
 
@@ -63,7 +63,7 @@ int vantuFontLoad(int slot, const char* name, int size) {
     if (!validSlot(slot)) return 0;
     VantuFontSlot* s = &slots[slot];
     if (s->loaded) vantuFontUnload(slot);
-    if (!name || strlen(name) > maxNameLength) return 0;
+    if (!name || strlen(name) > MaxNameLength) return 0;
 
     // A name that is a file is loaded directly (with its letter case as on disk); any other name
     // is a font family for the platform's font lookup.

@@ -17,7 +17,7 @@
 static VantuPanel* panelList = nullptr;
 
 // Depth searches start here; a deeper panel or widget is never hit.
-static const int maxHitDepth = 1000;
+static const int MaxHitDepth = 1000;
 
 static bool sameName(const char* a, const char* b) { return a && b && strcmp(a, b) == 0; }
 
@@ -151,7 +151,7 @@ int vantuDeletePanel(const char* name) {
 }
 
 VantuPanel* vantuPanelAt(VantuPanel* first, int x, int y) {
-    int best = maxHitDepth;
+    int best = MaxHitDepth;
     VantuPanel* result = nullptr;
     for (VantuPanel* panel = first; panel; panel = panel->next) {
         if (!panel->visible) continue;
@@ -182,7 +182,7 @@ static VantuWidget* newWidget(const char* name, int kind, int x, int y, int dept
     widget->kind = kind;
     widget->x = x;
     widget->y = y;
-    widget->depth = depth > maxHitDepth ? maxHitDepth : depth;
+    widget->depth = depth > MaxHitDepth ? MaxHitDepth : depth;
     widget->width = width;
     widget->height = height;
     widget->inLayout = 1;
@@ -381,7 +381,7 @@ int vantuWidgetHit(const VantuWidget* widget, int x, int y, int* best) {
 }
 
 VantuWidget* vantuWidgetAt(VantuPanel* first, int x, int y) {
-    int best = maxHitDepth;
+    int best = MaxHitDepth;
     VantuWidget* result = nullptr;
     for (VantuPanel* panel = first; panel; panel = panel->next) {
         if (!panel->visible) continue;

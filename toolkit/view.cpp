@@ -29,9 +29,9 @@ static VantuView view = {
 
 static unsigned int framePauseMs = 30;
 
-static const float fieldOfView = 30.0f;
-static const float nearPlane = 1.0f;
-static const float spinRest = 0.01f;
+static const float FieldOfView = 30.0f;
+static const float NearPlane = 1.0f;
+static const float SpinRest = 0.01f;
 
 VantuView* vantuGetView() { return &view; }
 
@@ -136,7 +136,7 @@ void vantuApplyProjection() {
     double aspect = view.viewHeight > 0 ? static_cast<double>(view.viewWidth) / view.viewHeight : 1.0;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(fieldOfView, aspect, nearPlane, far);
+    gluPerspective(FieldOfView, aspect, NearPlane, far);
     glTranslatef(-view.panX, -view.panY, -d);
     glMatrixMode(GL_MODELVIEW);
 }
@@ -188,8 +188,8 @@ void vantuSpinStep(float factor) {
     vantuRotateView(view.spinAboutZ, view.spinAboutX);
     view.spinAboutZ *= factor;
     view.spinAboutX *= factor;
-    if (std::fabs(view.spinAboutZ) < spinRest) view.spinAboutZ = 0.0f;
-    if (std::fabs(view.spinAboutX) < spinRest) view.spinAboutX = 0.0f;
+    if (std::fabs(view.spinAboutZ) < SpinRest) view.spinAboutZ = 0.0f;
+    if (std::fabs(view.spinAboutX) < SpinRest) view.spinAboutX = 0.0f;
 }
 
 void vantuResetView() {

@@ -17,7 +17,7 @@ static int drawOffsetX = 0;
 static int drawOffsetY = 0;
 
 // An offset that comes this close to 0 snaps to rest.
-static const float flySnapPixels = 3.0f;
+static const float FlySnapPixels = 3.0f;
 
 // ---- Draw offset -------------------------------------------------------------
 
@@ -141,7 +141,7 @@ float vantuWidgetElapsed(VantuWidget* widget) {
 static float flyStep(float offset, float rate, float dt) {
     if (offset == 0.0f) return offset;
     offset = offset - offset * rate * dt;
-    if (offset > -flySnapPixels && offset < flySnapPixels) offset = 0.0f;
+    if (offset > -FlySnapPixels && offset < FlySnapPixels) offset = 0.0f;
     return offset;
 }
 

@@ -63,7 +63,7 @@ Vec3 unit(Vec3 a) {
     return l > 0.0 ? a * (1.0 / l) : Vec3{0, 0, 1};
 }
 
-const double kPi = 3.14159265358979323846;
+const double Pi = 3.14159265358979323846;
 
 // A rotation (rows) and a translation: world = rows x local + origin.
 struct Placement {
@@ -75,7 +75,7 @@ Placement identityPlacement() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0
 
 // Turn by degrees about the y axis, right-handed (local +x goes to (cos, 0, -sin)).
 Placement turnY(double degrees, Vec3 origin) {
-    double a = degrees * kPi / 180.0, c = std::cos(a), s = std::sin(a);
+    double a = degrees * Pi / 180.0, c = std::cos(a), s = std::sin(a);
     return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}, origin};
 }
 
@@ -184,7 +184,7 @@ void addLathe(Layer& layer, const std::vector<ProfilePoint>& profile, bool close
         // Outward normal of the edge in the radius-height plane.
         double nr = -dy, ny = dr;
         for (int s = 0; s < segments; s++) {
-            double t0 = 2.0 * kPi * s / segments, t1 = 2.0 * kPi * (s + 1) / segments;
+            double t0 = 2.0 * Pi * s / segments, t1 = 2.0 * Pi * (s + 1) / segments;
             auto at = [&](ProfilePoint q, double t) {
                 return place(frame, Vec3{q.r * std::cos(t), q.y, q.r * std::sin(t)});
             };
@@ -227,7 +227,7 @@ Layer makeLayer(const std::string& name, double r, double g, double b) {
 // ---- .mod text -------------------------------------------------------------------------------
 
 // Marker point ids the actions name (pivots and axis ends); above every face point's id.
-enum { kPivotId = 9001, kAxisEndId = 9002 };
+enum { PivotId = 9001, AxisEndId = 9002 };
 
 // The .mod text of a part: its points (each face its own, then the markers), their normals, one
 // layer block per layer, then the child links. Quads are written as strips in the order
@@ -257,7 +257,7 @@ std::string modText(const Part& part) {
         if (!layer.texture.empty())
             layers += "image 1 " + layer.texture + " smooth " + layer.uAxis + " " + layer.vAxis + "\n";
     }
-    if (id >= kPivotId) {
+    if (id >= PivotId) {
         fprintf(stderr, "kitgen: %s has too many points for its marker ids\n", part.name.c_str());
         failures++;
     }
@@ -291,7 +291,7 @@ Part ghostOf(const Part& part) {
 // ---- The kit ---------------------------------------------------------------------------------
 // Kit coordinates: y up, the floor at y = 0, the drum's front head facing +z (the viewer).
 
-const Vec3 kStandFoot = {330, 0, -40};  // where the cymbal stand's axis meets the floor
+const Vec3 StandFoot = {330, 0, -40};  // where the cymbal stand's axis meets the floor
 
 Part makeBarrel() {
     Part part{"barrel", {}, {}, {}};
@@ -300,7 +300,7 @@ Part makeBarrel() {
     Layer lugs = makeLayer("lugs", 0.83, 0.85, 0.89);
     lugs.mirrorX = true;  // the lugs of the right side, mirrored onto the left
     for (double degrees : {-40.0, 0.0, 40.0}) {
-        double a = degrees * kPi / 180.0, x = 166 * std::cos(a), y = 180 + 166 * std::sin(a);
+        double a = degrees * Pi / 180.0, x = 166 * std::cos(a), y = 180 + 166 * std::sin(a);
         addBox(lugs, x - 7, y - 7, -50, x + 7, y + 7, 50);
     }
     part.layers = {shell, lugs};
@@ -338,18 +338,18 @@ Part makeFoot() {
 Part makeBase() {
     Part part{"base", {}, {}, {}};
     Layer hub = makeLayer("hub", 0.25, 0.26, 0.31);
-    addCylinder(hub, 22, 0, 100, 16, alongY(kStandFoot));
+    addCylinder(hub, 22, 0, 100, 16, alongY(StandFoot));
     part.layers = {hub};
-    for (double degrees : {90.0, 210.0, 330.0}) part.children.push_back({"foot", turnY(degrees, kStandFoot)});
+    for (double degrees : {90.0, 210.0, 330.0}) part.children.push_back({"foot", turnY(degrees, StandFoot)});
     return part;
 }
 
 Part makePost() {
     Part part{"post", {}, {}, {}};
     Layer tube = makeLayer("tube", 0.70, 0.72, 0.77);
-    addCylinder(tube, 9, 40, 440, 16, alongY(kStandFoot));
+    addCylinder(tube, 9, 40, 440, 16, alongY(StandFoot));
     Layer clamp = makeLayer("clamp", 0.93, 0.46, 0.10);
-    addBox(clamp, kStandFoot.x - 14, 300, kStandFoot.z - 14, kStandFoot.x + 14, 316, kStandFoot.z + 14);
+    addBox(clamp, StandFoot.x - 14, 300, StandFoot.z - 14, StandFoot.x + 14, 316, StandFoot.z + 14);
     part.layers = {tube, clamp};
     return part;
 }
@@ -359,11 +359,11 @@ Part makeCymbal() {
     Layer bronze = makeLayer("bronze", 1.0, 0.80, 0.30);
     bronze.transparency = 0.35;
     addLathe(bronze, {{0, 462}, {18, 460}, {34, 452}, {140, 440}, {140, 437}, {34, 448}, {18, 456}, {0, 458}}, false,
-             32, alongY(kStandFoot));
+             32, alongY(StandFoot));
     Layer mark = makeLayer("mark", 0.45, 0.20, 0.05);
-    addBox(mark, kStandFoot.x + 80, 441, kStandFoot.z - 6, kStandFoot.x + 125, 448.5, kStandFoot.z + 6);
+    addBox(mark, StandFoot.x + 80, 441, StandFoot.z - 6, StandFoot.x + 125, 448.5, StandFoot.z + 6);
     part.layers = {bronze, mark};
-    part.markers = {{kPivotId, {kStandFoot.x, 450, kStandFoot.z}}, {kAxisEndId, {kStandFoot.x, 460, kStandFoot.z}}};
+    part.markers = {{PivotId, {StandFoot.x, 450, StandFoot.z}}, {AxisEndId, {StandFoot.x, 460, StandFoot.z}}};
     return part;
 }
 
@@ -383,7 +383,7 @@ Part makePedal() {
     Layer felt = makeLayer("felt", 0.96, 0.96, 0.92);
     addBox(felt, -18, 184, 122, 18, 220, 158);
     part.layers = {plate, board, frame, felt};
-    part.markers = {{kPivotId, {0, 60, 140}}};
+    part.markers = {{PivotId, {0, 60, 140}}};
     return part;
 }
 
@@ -395,7 +395,7 @@ Part makeStick() {
     Layer tip = makeLayer("tip", 0.52, 0.32, 0.16);
     addLathe(tip, {{0, 380}, {4, 379}, {7, 372}, {6, 364}, {4, 358}, {0, 358}}, false, 12, axis);
     part.layers = {wood, tip};
-    part.markers = {{kPivotId, {-296, 420, 60}}};
+    part.markers = {{PivotId, {-296, 420, 60}}};
     return part;
 }
 
@@ -426,7 +426,7 @@ struct Node {
     int childCount;
 };
 
-const Node kTree[] = {
+const Node Tree[] = {
     {"Drummock", "drummock", 4}, {"Drum Shell", "shell", 3},   {"Barrel", "barrel", 0},    {"Drum Head", "head", 0},
     {"Hoop", "hoop", 0},         {"Cymbal Stand", "stand", 3}, {"Stand Base", "base", 0},  {"Stand Post", "post", 0},
     {"Cymbal", "cymbal", 0},     {"Bass Pedal", "pedal", 0},   {"Drum Stick", "stick", 0},
@@ -449,7 +449,7 @@ std::string databaseText() {
         "# children; the lines after a part with children are its children.\n"
         "set kit Drummock\n"
         "set version 1\n";
-    for (const Node& node : kTree)
+    for (const Node& node : Tree)
         text += std::string("{ {") + node.displayName + "} " + node.id + " 0 0 0 0 0 0 0 0 0 0 0 0 " +
                 std::to_string(node.childCount) + " }\n";
     return text;
@@ -470,7 +470,7 @@ struct Action {
 };
 
 std::vector<Action> makeActions() {
-    const std::string pivot = std::to_string(kPivotId), axisEnd = std::to_string(kAxisEndId);
+    const std::string pivot = std::to_string(PivotId), axisEnd = std::to_string(AxisEndId);
     return {
         {"strike", "STRIKE", {"{ txyz stick 0 0 -13 0 0 0 " + pivot + " }"}},
         {"kick",
@@ -576,7 +576,7 @@ void fillArc(Image& img, double cx, double cy, double r0, double r1, double a0, 
     fillWhere(img, cx - r1, cy - r1, cx + r1, cy + r1, c, [&](double x, double y) {
         double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
         if (d2 < r0 * r0 || d2 > r1 * r1) return false;
-        double a = std::atan2(cy - y, x - cx) * 180.0 / kPi;
+        double a = std::atan2(cy - y, x - cx) * 180.0 / Pi;
         if (a < 0) a += 360.0;
         return a1 - a0 >= 360.0 || (a0 <= a1 ? a >= a0 && a <= a1 : a >= a0 || a <= a1);
     });
@@ -615,7 +615,7 @@ void fillPolygon(Image& img, const std::vector<Pt>& pts, uint32_t c) {
 
 // A filled arrow head with its tip at (x, y), pointing along angle (degrees, screen, y down).
 void arrowHead(Image& img, double x, double y, double degrees, double length, double width, uint32_t c) {
-    double a = degrees * kPi / 180.0, dx = std::cos(a), dy = std::sin(a);
+    double a = degrees * Pi / 180.0, dx = std::cos(a), dy = std::sin(a);
     Pt tip{x, y}, back{x - dx * length, y - dy * length};
     fillPolygon(img,
                 {tip,
@@ -634,8 +634,8 @@ void verticalGradient(Image& img, uint32_t top, uint32_t bottom) {
 // ---- Pixel font ------------------------------------------------------------------------------
 // Capital letters, digits and a few signs, 5 x 7 cells; lower case is drawn as capitals.
 
-const char kGlyphChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.!:/_+";
-const uint8_t kGlyphs[][7] = {
+const char GlyphChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.!:/_+";
+const uint8_t Glyphs[][7] = {
     {14, 17, 17, 31, 17, 17, 17}, {30, 17, 17, 30, 17, 17, 30}, {14, 17, 16, 16, 16, 17, 14},
     {30, 17, 17, 17, 17, 17, 30}, {31, 16, 16, 30, 16, 16, 31}, {31, 16, 16, 30, 16, 16, 16},
     {14, 17, 16, 23, 17, 17, 15}, {17, 17, 17, 31, 17, 17, 17}, {14, 4, 4, 4, 4, 4, 14},
@@ -659,9 +659,9 @@ void drawText(Image& img, int x, int y, const std::string& text, int scale, uint
     for (size_t i = 0; i < text.size(); i++) {
         char ch = text[i];
         if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
-        const char* at = ch ? std::strchr(kGlyphChars, ch) : nullptr;
+        const char* at = ch ? std::strchr(GlyphChars, ch) : nullptr;
         if (!at) continue;  // blank
-        const uint8_t* rows = kGlyphs[at - kGlyphChars];
+        const uint8_t* rows = Glyphs[at - GlyphChars];
         int left = x + (int)i * 6 * scale;
         for (int row = 0; row < 7; row++)
             for (int col = 0; col < 5; col++)
@@ -809,12 +809,12 @@ uint32_t checksPixel(int x, int y, int n) {
 uint32_t woodPixel(int x, int y, int n) {
     // Rings running along x, bent by slow noise, with a fine streak on top.
     double rings = (double)y / n * 8.0 + fractal(x, y, n, 2, 21) * 2.5;
-    double t = 0.5 + 0.5 * std::sin(rings * 2 * kPi);
+    double t = 0.5 + 0.5 * std::sin(rings * 2 * Pi);
     return mix(rgb(140, 84, 40), rgb(214, 162, 102), 0.75 * t + 0.25 * fractal(x, y, n, 8, 22));
 }
 uint32_t metalPixel(int x, int y, int n) {
     double streak = fractal(x * 0.05, y, n, 16, 31);
-    double v = 0.55 + 0.35 * streak + 0.1 * std::sin((double)y / n * 2 * kPi);
+    double v = 0.55 + 0.35 * streak + 0.1 * std::sin((double)y / n * 2 * Pi);
     return rgbf(v, v, v * 1.04);
 }
 uint32_t dotsPixel(int x, int y, int n) {
@@ -839,11 +839,11 @@ uint32_t flamesPixel(int x, int y, int n) {
     return rgb(30, 10, 10);
 }
 uint32_t wavesPixel(int x, int y, int n) {
-    double w = std::sin(((double)y / n * 6.0 + 0.5 * std::sin((double)x / n * 4 * kPi)) * 2 * kPi);
+    double w = std::sin(((double)y / n * 6.0 + 0.5 * std::sin((double)x / n * 4 * Pi)) * 2 * Pi);
     return mix(rgb(10, 50, 120), rgb(90, 190, 230), 0.5 + 0.5 * w);
 }
 uint32_t marblePixel(int x, int y, int n) {
-    double t = std::sin(((double)x / n * 2.0 + fractal(x, y, n, 2, 61) * 2.0) * 2 * kPi);
+    double t = std::sin(((double)x / n * 2.0 + fractal(x, y, n, 2, 61) * 2.0) * 2 * Pi);
     double vein = std::pow(1.0 - std::fabs(t), 6.0);
     return mix(rgb(236, 234, 228), rgb(90, 90, 100), vein);
 }
@@ -876,7 +876,7 @@ struct PaintTexture {
     uint32_t (*pixel)(int x, int y, int n);
 };
 
-const PaintTexture kPaintTextures[] = {
+const PaintTexture PaintTextures[] = {
     {"textures", "stripes.tga", 128, stripesPixel}, {"textures", "checks.tga", 128, checksPixel},
     {"textures", "woodgrain.tga", 128, woodPixel},  {"textures", "brushed_metal.tga", 128, metalPixel},
     {"textures", "polka_dots.tga", 128, dotsPixel}, {"textures", "sparkle.tga", 128, sparklePixel},
@@ -901,7 +901,7 @@ struct ViewSetup {
 };
 
 Vec3 toView(const ViewSetup& view, Vec3 p) {
-    double a = view.yaw * kPi / 180.0, b = view.pitch * kPi / 180.0;
+    double a = view.yaw * Pi / 180.0, b = view.pitch * Pi / 180.0;
     Vec3 q{std::cos(a) * p.x + std::sin(a) * p.z, p.y, -std::sin(a) * p.x + std::cos(a) * p.z};
     return {q.x, std::cos(b) * q.y - std::sin(b) * q.z, std::sin(b) * q.y + std::cos(b) * q.z};
 }
@@ -1245,7 +1245,7 @@ void optionIcon(Canvas& c, const std::string& word, Tone t) {
         uint32_t col = k(rgb(255, 220, 60));
         cDisc(c, 64, 37, 13, col);
         for (int i = 0; i < 8; i++) {
-            double a = i * kPi / 4;
+            double a = i * Pi / 4;
             cLine(c, 64 + 18 * std::cos(a), 37 + 18 * std::sin(a), 64 + 26 * std::cos(a), 37 + 26 * std::sin(a), 4,
                   col);
         }
@@ -1445,7 +1445,7 @@ void drawMoveButton(Canvas& c, const std::string& name) {
         moveArrow(c, rgb(50, 100, 250), rgb(170, 200, 255));
 }
 
-const char* const kOptionWords[] = {"wireframe", "textures", "transparency", "lighting",  "reflect",
+const char* const OptionWords[] = {"wireframe", "textures", "transparency", "lighting",  "reflect",
                                     "mirror",    "normals",  "points",       "triangles", "lines"};
 
 void drawOption(Canvas& c, const std::string& name) {
@@ -1477,7 +1477,7 @@ std::vector<ButtonDesign> buttonDesigns() {
     };
     for (int level = 0; level < 4; level++)
         list.push_back({"button_restart_d" + std::to_string(level) + ".tga", drawRestart});
-    for (const char* word : kOptionWords)
+    for (const char* word : OptionWords)
         for (const char* state : {"off_", "on_", "locked_"})
             list.push_back({std::string(state) + word + ".tga", drawOption});
     return list;
@@ -1485,7 +1485,7 @@ std::vector<ButtonDesign> buttonDesigns() {
 
 // ---- Sounds ----------------------------------------------------------------------------------
 
-const int kRate = 22050;
+const int Rate = 22050;
 
 // A mono 16-bit PCM RIFF WAVE file of the samples (each -1 to 1).
 std::string wavBytes(const std::vector<double>& samples) {
@@ -1500,8 +1500,8 @@ std::string wavBytes(const std::vector<double>& samples) {
     u32(out, 16);
     u16(out, 1);  // PCM
     u16(out, 1);  // mono
-    u32(out, kRate);
-    u32(out, kRate * 2);  // bytes a second
+    u32(out, Rate);
+    u32(out, Rate * 2);  // bytes a second
     u16(out, 2);          // bytes a sample frame
     u16(out, 16);         // bits a sample
     out += "data";
@@ -1516,11 +1516,11 @@ std::string wavBytes(const std::vector<double>& samples) {
 // Samples of `seconds` from a function of time, with 2 ms fades at both ends against clicks.
 template <class Wave>
 std::vector<double> synth(double seconds, Wave wave) {
-    size_t n = (size_t)std::ceil(seconds * kRate);
+    size_t n = (size_t)std::ceil(seconds * Rate);
     std::vector<double> out(n);
-    const double fade = 0.002 * kRate;
+    const double fade = 0.002 * Rate;
     for (size_t i = 0; i < n; i++) {
-        double t = (double)i / kRate, edge = std::min(1.0, std::min((double)i, (double)(n - 1 - i)) / fade);
+        double t = (double)i / Rate, edge = std::min(1.0, std::min((double)i, (double)(n - 1 - i)) / fade);
         out[i] = wave(t) * edge;
     }
     return out;
@@ -1530,19 +1530,19 @@ std::vector<double> selectSound() {  // a click: a noise burst over a high blip
     Random r{12345};
     return synth(0.06, [&](double t) {
         double noiseSample = nextRandom(r) * 2.0 - 1.0;
-        return 0.55 * std::exp(-t * 160.0) * noiseSample + 0.35 * std::exp(-t * 70.0) * std::sin(2 * kPi * 2400 * t);
+        return 0.55 * std::exp(-t * 160.0) * noiseSample + 0.35 * std::exp(-t * 70.0) * std::sin(2 * Pi * 2400 * t);
     });
 }
 
 std::vector<double> movedSound() {  // a soft tick
-    return synth(0.06, [](double t) { return 0.22 * std::exp(-t * 90.0) * std::sin(2 * kPi * 880 * t); });
+    return synth(0.06, [](double t) { return 0.22 * std::exp(-t * 90.0) * std::sin(2 * Pi * 880 * t); });
 }
 
 std::vector<double> inPlaceSound() {  // a chime: a bell tone and its partials
     return synth(0.35, [](double t) {
         double e = std::exp(-t * 9.0);
-        return e * (0.42 * std::sin(2 * kPi * 1568 * t) + 0.2 * std::sin(2 * kPi * 2352 * t) +
-                    0.1 * std::sin(2 * kPi * 3920 * t));
+        return e * (0.42 * std::sin(2 * Pi * 1568 * t) + 0.2 * std::sin(2 * Pi * 2352 * t) +
+                    0.1 * std::sin(2 * Pi * 3920 * t));
     });
 }
 
@@ -1555,7 +1555,7 @@ std::vector<double> doneSound() {  // a rising chord: C, E, G and the high C ent
             if (t < start) continue;
             double u = t - start;
             sum += 0.18 * std::min(1.0, u / 0.01) * std::exp(-u * 4.0) *
-                   (std::sin(2 * kPi * notes[k] * u) + 0.3 * std::sin(4 * kPi * notes[k] * u));
+                   (std::sin(2 * Pi * notes[k] * u) + 0.3 * std::sin(4 * Pi * notes[k] * u));
         }
         return sum;
     });
@@ -1612,10 +1612,10 @@ int main(int argc, char** argv) {
     textures["drumskin.tga"] = drumskinTexture();
     textures["pedalgrip.tga"] = pedalGripTexture();
     for (const auto& entry : textures) writeFile(kit / entry.first, tga(entry.second));
-    for (const PaintTexture& t : kPaintTextures) writeFile(kit / t.folder / t.name, tga(paintTexture(t.size, t.pixel)));
+    for (const PaintTexture& t : PaintTextures) writeFile(kit / t.folder / t.name, tga(paintTexture(t.size, t.pixel)));
 
     // Kit images.
-    for (const Node& node : kTree)
+    for (const Node& node : Tree)
         writeFile(kit / "vantu" / (std::string(node.id) + ".tga"), tga(partThumbnail(parts, textures, node)));
     writeFile(kit / "vantu" / "splash.tga", tga(splashImage(parts, textures)));
     for (size_t i = 0; i < actions.size(); i++) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-const float degrees = 180.0f / 3.14159265358979f;
+const float DegreesPerRadian = 180.0f / 3.14159265358979f;
 
 class ActionsTest : public ::testing::Test {
 protected:
@@ -285,7 +285,7 @@ protected:
         const float y[3] = {0, 1, 0};
         float out[3];
         vantuMatTransformPoint(&instance(name)->rotation, y, out);
-        return std::atan2(std::fabs(out[2]), out[1]) * degrees;
+        return std::atan2(std::fabs(out[2]), out[1]) * DegreesPerRadian;
     }
     // Where the model's instance puts a point of the model.
     void place(const char* name, float x, float y, float z, float* out) {
@@ -416,8 +416,8 @@ TEST_F(AnimateTest, AlsoRepeatsAPivotTurnOnItsOwnModel) {
     // 67 whole degrees about x through the pivot: (2, 2, 1) goes to (2, 1 + cos 67, 1 + sin 67).
     place("lid", 2, 2, 1, out);
     EXPECT_NEAR(out[0], 2.0f, 1e-4f);
-    EXPECT_NEAR(std::fabs(out[1] - 1.0f), std::cos(67.0f / degrees), 1e-4f);
-    EXPECT_NEAR(std::fabs(out[2] - 1.0f), std::sin(67.0f / degrees), 1e-4f);
+    EXPECT_NEAR(std::fabs(out[1] - 1.0f), std::cos(67.0f / DegreesPerRadian), 1e-4f);
+    EXPECT_NEAR(std::fabs(out[2] - 1.0f), std::sin(67.0f / DegreesPerRadian), 1e-4f);
 }
 
 TEST_F(AnimateTest, AnAxisTurnKeepsThePointsOfItsAxis) {

@@ -35,7 +35,7 @@ struct FaultCase {
     int limitPercent;  // -1: no limit
 };
 
-const FaultCase kFaults[] = {
+const FaultCase Faults[] = {
     {"the temporary file is not created", FaultCreate, -1},
     {"its permissions cannot be set", FaultPermissions, -1},
     {"its stream cannot be opened", FaultOpenStream, -1},
@@ -80,7 +80,7 @@ std::set<std::string> listing(const std::string& root) {
 }
 
 bool noOpenFiles() {
-    for (int h = 0; h < FILE_TABLE_SIZE; ++h)
+    for (int h = 0; h < FileTableSize; ++h)
         if (fileTableSlot(h)->inUse) return false;
     return true;
 }
@@ -143,7 +143,7 @@ TEST_F(RobustWrites, AFailedSaveKeepsTheSavedProgressAndTheNextStartReadsIt) {
     const std::string saved = testReadFile(kitFile("saved_state.dat"));
     ASSERT_EQ(saved, std::string("\x01\x02\x01\x01\x00\x00", 6));
 
-    for (const FaultCase& fault : kFaults) {
+    for (const FaultCase& fault : Faults) {
         start();
         setProgress(3, 1, 1);
         expectFailedWrite(fault, root, saved.size(), [] { return stateSave(); });
@@ -161,7 +161,7 @@ TEST_F(RobustWrites, AFailedSaveKeepsTheSavedProgressAndTheNextStartReadsIt) {
 }
 
 TEST_F(RobustWrites, AFailedFirstSaveLeavesNoFileAndTheNextStartBeginsAfresh) {
-    for (const FaultCase& fault : kFaults) {
+    for (const FaultCase& fault : Faults) {
         start();
         setProgress(0, 1, 1);
         expectFailedWrite(fault, root, 6, [] { return stateSave(); });
@@ -186,7 +186,7 @@ TEST_F(RobustWrites, AFailedPaintKeepsTheTextureWholeAndItStillReads) {
         std::free(image);
         return rgb;
     };
-    for (const FaultCase& fault : kFaults) {
+    for (const FaultCase& fault : Faults) {
         expectFailedWrite(fault, root, red.size(),
                           [] { return paintCopyImage("textures", "red.tga", nullptr, "skin.tga"); });
         EXPECT_EQ(testReadFile(kitFile("skin.tga")), blue) << fault.what;

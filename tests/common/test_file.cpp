@@ -26,12 +26,12 @@ protected:
         ASSERT_TRUE(testWriteFile(dir + "/Kit/state.dat", "old state"));
     }
     void TearDown() override {
-        for (int h = 0; h < FILE_TABLE_SIZE; ++h) fileClose(h);
+        for (int h = 0; h < FileTableSize; ++h) fileClose(h);
         fs::remove_all(dir);
     }
     // Opens five files, filling the table.
     void fillTable() {
-        for (int i = 0; i < FILE_TABLE_SIZE; ++i) ASSERT_EQ(fileOpen((dir + "/Kit/state.dat").c_str(), "rb"), i);
+        for (int i = 0; i < FileTableSize; ++i) ASSERT_EQ(fileOpen((dir + "/Kit/state.dat").c_str(), "rb"), i);
     }
     // Names in a folder other than "." and "..".
     std::vector<std::string> entries(const std::string& folder) {
@@ -68,7 +68,7 @@ TEST_F(FileTest, BadHandlesAnswerZeroOrNull) {
     ASSERT_EQ(closed, 0);
     ASSERT_EQ(fileClose(closed), 1);
     char buffer[16];
-    for (int handle : {-1, static_cast<int>(FILE_TABLE_SIZE), closed}) {
+    for (int handle : {-1, static_cast<int>(FileTableSize), closed}) {
         EXPECT_EQ(fileRead(handle, buffer, 1, sizeof buffer), 0u) << handle;
         EXPECT_EQ(fileWrite(handle, "abc", 1, 3), 0u) << handle;
         EXPECT_EQ(fileAtEnd(handle), 0) << handle;
@@ -77,7 +77,7 @@ TEST_F(FileTest, BadHandlesAnswerZeroOrNull) {
         EXPECT_EQ(fileReadLine(buffer, sizeof buffer, handle), nullptr) << handle;
     }
     EXPECT_EQ(fileTableSlot(-1), nullptr);
-    EXPECT_EQ(fileTableSlot(FILE_TABLE_SIZE), nullptr);
+    EXPECT_EQ(fileTableSlot(FileTableSize), nullptr);
     EXPECT_NE(fileTableSlot(4), nullptr);
     EXPECT_EQ(fileOpen(nullptr, "rb"), -1);
     EXPECT_EQ(fileOpen((dir + "/Kit/state.dat").c_str(), nullptr), -1);
@@ -144,7 +144,7 @@ TEST_F(FileTest, FixSlashesTurnsBackslashesInPlace) {
 }
 
 TEST_F(FileTest, OverlongPathsAreRefused) {
-    std::string longPath = dir + "/" + std::string(FILE_PATH_MAX, 'a');
+    std::string longPath = dir + "/" + std::string(FilePathMax, 'a');
     EXPECT_EQ(fileOpen(longPath.c_str(), "wb"), -1);
     EXPECT_EQ(fileSize(longPath.c_str()), 0);
     EXPECT_EQ(fileWriteAll(longPath.c_str(), "x", 1), 0);
@@ -245,7 +245,7 @@ TEST_F(FileTest, WriteAllReplacesTheFileAndLeavesNoTemporaryFile) {
     auto names = entries(dir + "/Kit");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Parts", "new.dat", "state.dat"}));
-    for (int h = 0; h < FILE_TABLE_SIZE; ++h) EXPECT_EQ(fileTableSlot(h)->inUse, 0);
+    for (int h = 0; h < FileTableSize; ++h) EXPECT_EQ(fileTableSlot(h)->inUse, 0);
 }
 
 TEST_F(FileTest, WriteAllFailsWithoutTouchingWhatIsThere) {
@@ -342,7 +342,7 @@ TEST_F(FileTest, ListDirGivesSortedNamesWithDotEntries) {
 TEST_F(FileTest, ListDirAcceptsUpTo260Characters) {
     // A folder whose path is exactly 260 characters, and one character more.
     std::string base = dir + "/";
-    std::string path = base + std::string(FILE_LIST_PATH_MAX - base.size(), 'd');
+    std::string path = base + std::string(FileListPathMax - base.size(), 'd');
     ASSERT_EQ(path.size(), 260u);
     fs::create_directories(path);
     char** list = fileListDir(path.c_str());

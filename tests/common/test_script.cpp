@@ -41,8 +41,8 @@ void collect(void* userData) {
     Collected* c = static_cast<Collected*>(userData);
     Line line{scriptLineNumber(), scriptLineTruncated(), {}};
     for (int i = 0; i < scriptArgCount(); ++i) {
-        int type = scriptArgIsInt(i) ? SCRIPT_TOKEN_INT : scriptArgIsFloat(i) ? SCRIPT_TOKEN_FLOAT : 0;
-        if (scriptArgIsString(i)) type = SCRIPT_TOKEN_STRING;
+        int type = scriptArgIsInt(i) ? ScriptTokenInt : scriptArgIsFloat(i) ? ScriptTokenFloat : 0;
+        if (scriptArgIsString(i)) type = ScriptTokenString;
         line.words.push_back({scriptArg(i), type, scriptArgInt(i), scriptArgFloat(i)});
     }
     c->lines.push_back(line);
@@ -61,7 +61,7 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = testTempDir(); }
     void TearDown() override {
-        for (int h = 0; h < FILE_TABLE_SIZE; ++h) fileClose(h);
+        for (int h = 0; h < FileTableSize; ++h) fileClose(h);
         fs::remove_all(dir);
     }
     // Writes bytes as a file and reads it with '#' as the comment character.
@@ -232,29 +232,29 @@ TEST_F(ScriptTest, WordsAreTypedAndReadByTheirCharacters) {
         int intValue;
         float floatValue;
     } cases[] = {
-        {"42", SCRIPT_TOKEN_INT, 42, 42.0f},
-        {"-17", SCRIPT_TOKEN_INT, -17, -17.0f},
-        {"-", SCRIPT_TOKEN_INT, 0, 0.0f},
-        {"--5", SCRIPT_TOKEN_INT, 0, 0.0f},
-        {"12-3", SCRIPT_TOKEN_INT, 12, 12.0f},
-        {"007", SCRIPT_TOKEN_INT, 7, 7.0f},
-        {"2147483647", SCRIPT_TOKEN_INT, INT_MAX, 2147483647.0f},
-        {"2147483648", SCRIPT_TOKEN_INT, INT_MAX, 2147483647.0f},
-        {"99999999999999999999", SCRIPT_TOKEN_INT, INT_MAX, 2147483647.0f},
-        {"-2147483648", SCRIPT_TOKEN_INT, INT_MIN, -2147483648.0f},
-        {"-99999999999999999999", SCRIPT_TOKEN_INT, INT_MIN, -2147483648.0f},
-        {"-2.7", SCRIPT_TOKEN_FLOAT, 0, -2.7f},
-        {".", SCRIPT_TOKEN_FLOAT, 0, 0.0f},
-        {"-.5", SCRIPT_TOKEN_FLOAT, 0, -0.5f},
-        {"5.", SCRIPT_TOKEN_FLOAT, 0, 5.0f},
-        {"1.5-2", SCRIPT_TOKEN_FLOAT, 0, 1.5f},
-        {"--1.5", SCRIPT_TOKEN_FLOAT, 0, 0.0f},
-        {"0.1", SCRIPT_TOKEN_FLOAT, 0, 0.1f},
-        {"1.2.3", SCRIPT_TOKEN_STRING, 0, 0.0f},
-        {"1e5", SCRIPT_TOKEN_STRING, 0, 0.0f},
-        {"+3", SCRIPT_TOKEN_STRING, 0, 0.0f},
-        {"abc", SCRIPT_TOKEN_STRING, 0, 0.0f},
-        {"\xE9t\xE9", SCRIPT_TOKEN_STRING, 0, 0.0f},
+        {"42", ScriptTokenInt, 42, 42.0f},
+        {"-17", ScriptTokenInt, -17, -17.0f},
+        {"-", ScriptTokenInt, 0, 0.0f},
+        {"--5", ScriptTokenInt, 0, 0.0f},
+        {"12-3", ScriptTokenInt, 12, 12.0f},
+        {"007", ScriptTokenInt, 7, 7.0f},
+        {"2147483647", ScriptTokenInt, INT_MAX, 2147483647.0f},
+        {"2147483648", ScriptTokenInt, INT_MAX, 2147483647.0f},
+        {"99999999999999999999", ScriptTokenInt, INT_MAX, 2147483647.0f},
+        {"-2147483648", ScriptTokenInt, INT_MIN, -2147483648.0f},
+        {"-99999999999999999999", ScriptTokenInt, INT_MIN, -2147483648.0f},
+        {"-2.7", ScriptTokenFloat, 0, -2.7f},
+        {".", ScriptTokenFloat, 0, 0.0f},
+        {"-.5", ScriptTokenFloat, 0, -0.5f},
+        {"5.", ScriptTokenFloat, 0, 5.0f},
+        {"1.5-2", ScriptTokenFloat, 0, 1.5f},
+        {"--1.5", ScriptTokenFloat, 0, 0.0f},
+        {"0.1", ScriptTokenFloat, 0, 0.1f},
+        {"1.2.3", ScriptTokenString, 0, 0.0f},
+        {"1e5", ScriptTokenString, 0, 0.0f},
+        {"+3", ScriptTokenString, 0, 0.0f},
+        {"abc", ScriptTokenString, 0, 0.0f},
+        {"\xE9t\xE9", ScriptTokenString, 0, 0.0f},
     };
     std::string file;
     for (const Case& k : cases) file += std::string("w ") + k.word + "\n";
@@ -309,7 +309,7 @@ TEST_F(ScriptTest, FloatWordsAreTheirDecimalRoundedOnceToF32) {
     for (const Line& l : c.lines) got.insert(got.end(), l.words.begin(), l.words.end());
     ASSERT_EQ(got.size(), words.size());
     for (size_t i = 0; i < words.size(); ++i) {
-        ASSERT_EQ(got[i].type, SCRIPT_TOKEN_FLOAT) << words[i];
+        ASSERT_EQ(got[i].type, ScriptTokenFloat) << words[i];
         float expected = std::strtof(words[i].c_str(), nullptr);
         uint32_t expectedBits, gotBits;
         std::memcpy(&expectedBits, &expected, 4);
@@ -408,7 +408,7 @@ TEST_F(ScriptTest, BadArgumentsMissingFilesAndFullTablesAnswerZero) {
     EXPECT_EQ(scriptRead(path.c_str(), "#", 1, nullptr, &c), 0);
     EXPECT_EQ(scriptRead(path.c_str(), nullptr, 1, collect, &c), 0);
     EXPECT_EQ(scriptRead((dir + "/missing.tcl").c_str(), "#", 1, collect, &c), 0);
-    for (int i = 0; i < FILE_TABLE_SIZE; ++i) ASSERT_GE(fileOpen(path.c_str(), "rb"), 0);
+    for (int i = 0; i < FileTableSize; ++i) ASSERT_GE(fileOpen(path.c_str(), "rb"), 0);
     EXPECT_EQ(scriptRead(path.c_str(), "#", 1, collect, &c), 0);
     EXPECT_TRUE(c.lines.empty());
     EXPECT_EQ(scriptArgCount(), 0);
@@ -419,7 +419,7 @@ TEST_F(ScriptTest, ReadingAFolderEndsWithZero) {
     Collected c;
     EXPECT_EQ(scriptRead((dir + "/folder.tcl").c_str(), "#", 1, collect, &c), 0);
     EXPECT_TRUE(c.lines.empty());
-    for (int h = 0; h < FILE_TABLE_SIZE; ++h) EXPECT_EQ(fileTableSlot(h)->inUse, 0);   // handle closed
+    for (int h = 0; h < FileTableSize; ++h) EXPECT_EQ(fileTableSlot(h)->inUse, 0);   // handle closed
 }
 
 TEST_F(ScriptTest, EmptyFileIsReadToItsEnd) {

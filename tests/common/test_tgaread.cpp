@@ -44,8 +44,8 @@ std::string makeTGA(int width, int height, int depth, const std::vector<Pixel>& 
     return bytes + extra;
 }
 
-const Pixel kRed{255, 0, 0, 10}, kGreen{0, 255, 0, 20}, kBlue{0, 0, 255, 30},
-    kWhite{255, 255, 255, 40};
+const Pixel Red{255, 0, 0, 10}, Green{0, 255, 0, 20}, Blue{0, 0, 255, 30},
+    White{255, 255, 255, 40};
 
 struct Reader : ::testing::Test {
     std::string dir = testTempDir();
@@ -82,14 +82,14 @@ struct GoodCase {
 
 TEST_F(Reader, ConvertsStoredRowsToTopFirstRGB) {
     const std::vector<GoodCase> cases = {
-        {"2x2 24-bit: rows reversed, BGR becomes RGB", 2, 2, 24, {kBlue, kGreen, kRed, kWhite}, "", "",
+        {"2x2 24-bit: rows reversed, BGR becomes RGB", 2, 2, 24, {Blue, Green, Red, White}, "", "",
          {255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0}},
-        {"32-bit: alpha dropped", 2, 1, 32, {kRed, kBlue}, "", "", {255, 0, 0, 0, 0, 255}},
-        {"image ID of 5 bytes with a line feed is skipped", 1, 1, 24, {kGreen}, "ab\ncd", "",
+        {"32-bit: alpha dropped", 2, 1, 32, {Red, Blue}, "", "", {255, 0, 0, 0, 0, 255}},
+        {"image ID of 5 bytes with a line feed is skipped", 1, 1, 24, {Green}, "ab\ncd", "",
          {0, 255, 0}},
-        {"1x3: three rows reversed", 1, 3, 24, {kRed, kGreen, kBlue}, "", "",
+        {"1x3: three rows reversed", 1, 3, 24, {Red, Green, Blue}, "", "",
          {0, 0, 255, 0, 255, 0, 255, 0, 0}},
-        {"bytes after the pixel data are not read", 1, 1, 32, {kWhite}, "", "TRUEVISION-XFILE.",
+        {"bytes after the pixel data are not read", 1, 1, 32, {White}, "", "TRUEVISION-XFILE.",
          {255, 255, 255}},
     };
     for (const GoodCase& c : cases) {
@@ -106,7 +106,7 @@ TEST_F(Reader, ConvertsStoredRowsToTopFirstRGB) {
 }
 
 TEST_F(Reader, PathTakesBackslashesAndAnyLetterCase) {
-    std::string bytes = makeTGA(1, 1, 24, {kBlue});
+    std::string bytes = makeTGA(1, 1, 24, {Blue});
     ASSERT_TRUE(testWriteFile(dir + "/Button.TGA", bytes));
     std::string backslashed = dir + "\\button.tga";
     VantuTGAImage* image = vantuReadTGA(backslashed.c_str(), nullptr);
@@ -126,7 +126,7 @@ struct BadCase {
 };
 
 TEST_F(Reader, FailuresGiveTheirMessage) {
-    std::vector<Pixel> four(4, kRed);
+    std::vector<Pixel> four(4, Red);
     std::string full32 = makeTGA(2, 2, 32, four);
     const std::vector<BadCase> cases = {
         {"header cut short", std::string(10, '\0'), "TGA read failed: %s"},
@@ -140,7 +140,7 @@ TEST_F(Reader, FailuresGiveTheirMessage) {
         {"height 0", makeTGA(2, 0, 24, four), "TGA read failed: %s"},
         {"negative width (0xFFFF)", makeTGA(0xFFFF, 1, 24, four), "TGA read failed: %s"},
         {"negative height (0x8000)", makeTGA(1, 0x8000, 24, four), "TGA read failed: %s"},
-        {"side above 16384", makeTGA(16385, 1, 24, std::vector<Pixel>(16385, kRed)), "TGA read failed: %s"},
+        {"side above 16384", makeTGA(16385, 1, 24, std::vector<Pixel>(16385, Red)), "TGA read failed: %s"},
         {"16384 x 16384 claimed by a tiny file", makeTGA(16384, 16384, 32, four), "TGA read failed: %s"},
         {"32767 x 32767 claimed by a tiny file", makeTGA(32767, 32767, 32, four), "TGA read failed: %s"},
     };
@@ -172,8 +172,8 @@ TEST_F(Reader, MissingFileAndMessageBuffer) {
 }
 
 TEST_F(Reader, LargestSideReadsWhenTheFileHoldsItsPixels) {
-    std::vector<Pixel> row(16384, kGreen);
-    row[0] = kRed;
+    std::vector<Pixel> row(16384, Green);
+    row[0] = Red;
     std::string path = write("wide.tga", makeTGA(16384, 1, 24, row));
     VantuTGAImage* image = vantuReadTGA(path.c_str(), nullptr);
     ASSERT_NE(image, nullptr);

@@ -118,8 +118,8 @@ std::string readFile(const std::string& path) { return testReadFile(path); }
 
 // ---- Handles -----------------------------------------------------------------------------------
 
-const char* const kHandleImages[3] = {"button_move_red", "button_move_green", "button_move_blue"};
-const double kInactiveAlpha = 0.45;
+const char* const HandleImages[3] = {"button_move_red", "button_move_green", "button_move_blue"};
+const double InactiveAlpha = 0.45;
 
 // The two most frequent colours of a button picture other than its transparent black.
 std::vector<E2eRgb> pictureColours(const E2eImage& picture) {
@@ -149,7 +149,7 @@ int handlePixel(const unsigned char* p, const std::vector<E2eRgb>& colours) {
             if (std::abs(p[i] - cc[i]) > 10) full = false;
         if (full) return 2;
         double bg[3];
-        for (int i = 0; i < 3; i++) bg[i] = (p[i] - kInactiveAlpha * cc[i]) / (1.0 - kInactiveAlpha);
+        for (int i = 0; i < 3; i++) bg[i] = (p[i] - InactiveAlpha * cc[i]) / (1.0 - InactiveAlpha);
         double lo = std::min({bg[0], bg[1], bg[2]}), hi = std::max({bg[0], bg[1], bg[2]});
         if (lo > -12 && hi < 267 && hi - lo < 24) return 1;
     }
@@ -579,7 +579,7 @@ bool e2eSplashShown(const E2eSession* s, const E2eImage& screen) {
 
 E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis) {
     E2eHandles found;
-    std::vector<E2eRgb> colours = pictureColours(e2eUiImage(s, kHandleImages[axis]));
+    std::vector<E2eRgb> colours = pictureColours(e2eUiImage(s, HandleImages[axis]));
     if (colours.empty() || screen.width == 0) return found;
     int w = screen.width, h = screen.height;
     std::vector<signed char> mark((size_t)w * h, 0);
@@ -627,7 +627,7 @@ E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis)
 namespace {
 
 // Where the part's place is on screen: the camera looks at it, so it is the window's centre.
-const E2ePoint kPlace = {e2eWidth / 2.0, e2eHeight / 2.0};
+const E2ePoint Place = {e2eWidth / 2.0, e2eHeight / 2.0};
 
 // The centre of a part's handles and the screen image of each axis (half the handle distance
 // vector), from the handles that can be seen.
@@ -749,7 +749,7 @@ HandleView viewHandles(const E2eSession* s, const E2eImage& screen, const E2eHan
 // a e_axis + b e_other for the other axis that shows, or projects onto e_axis alone.
 bool remaining(const HandleView& v, int axis, double* a) {
     if (!v.hasCentre || !v.hasAxis[axis]) return false;
-    E2ePoint d = {kPlace.x - v.centre.x, kPlace.y - v.centre.y}, e = v.axisVec[axis];
+    E2ePoint d = {Place.x - v.centre.x, Place.y - v.centre.y}, e = v.axisVec[axis];
     for (int o = 0; o < 3; o++) {
         if (o == axis || !v.hasAxis[o]) continue;
         E2ePoint f = v.axisVec[o];

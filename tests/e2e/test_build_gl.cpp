@@ -223,13 +223,13 @@ bool buildChildren(E2eSession* s, const Kit& kit, int node, std::vector<bool>* b
     return true;
 }
 
-const char* const kOptionWords[] = {"wireframe", "textures", "transparency", "lighting", "reflect", "mirror"};
+const char* const OptionWords[] = {"wireframe", "textures", "transparency", "lighting", "reflect", "mirror"};
 
 // Which option picture ("off_wireframe", "locked_lighting", ...) bar slot k shows, "" for none.
 std::string optionShown(E2eSession* s, int k) {
     std::vector<std::string> names;
     std::vector<E2eImage> pictures;
-    for (const char* word : kOptionWords)
+    for (const char* word : OptionWords)
         for (const char* kind : {"off_", "on_", "locked_"}) {
             names.push_back(std::string(kind) + word);
             pictures.push_back(e2eUiImage(s, names.back()));

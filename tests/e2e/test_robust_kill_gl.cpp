@@ -34,7 +34,7 @@ struct KillCase {
     bool savedBefore;    // an earlier glue's state is on disk (else this is the first save)
 };
 
-const KillCase kKillCases[] = {
+const KillCase KillCases[] = {
     {"AsTheWriteBegins", IN_CREATE | IN_MODIFY, 3.0, true},
     {"OnceTheFileIsClosed", IN_CLOSE_WRITE, 0.5, true},
     {"JustAfterTheRename", IN_MOVED_TO, 0.2, true},
@@ -227,7 +227,7 @@ TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt)
     EXPECT_TRUE(startAndShowRoot(&session, tree, expected, &seen)) << "bar " << seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, KillDuringSave, ::testing::ValuesIn(kKillCases),
+INSTANTIATE_TEST_SUITE_P(Moments, KillDuringSave, ::testing::ValuesIn(KillCases),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -248,7 +248,7 @@ inline bool appFuzzCheckTree(const AppFuzzTree& tree, uint32_t seed) {
 
 // No file of the table is left open.
 inline bool appFuzzNoOpenFiles() {
-    for (int h = 0; h < FILE_TABLE_SIZE; ++h) APPFUZZ_CHECK(!fileTableSlot(h)->inUse);
+    for (int h = 0; h < FileTableSize; ++h) APPFUZZ_CHECK(!fileTableSlot(h)->inUse);
     return true;
 }
 
@@ -352,7 +352,7 @@ inline bool appFuzzCheckActionsRead(const std::vector<AppFuzzStep>& steps) {
     for (const AppFuzzStep& entry : steps) {
         const ActionStep* step = entry.step;
         APPFUZZ_CHECK(step->kind >= ActionXyz && step->kind <= ActionMove);
-        APPFUZZ_CHECK(step->layer && std::strlen(step->layer) < SCRIPT_TOKEN_SIZE);
+        APPFUZZ_CHECK(step->layer && std::strlen(step->layer) < ScriptTokenSize);
         APPFUZZ_CHECK(step->playState == PlayAtStart && step->progress == 0.0f);
     }
     return true;

@@ -34,9 +34,9 @@ int expectedType(const char* text) {
     int points = 0;
     for (const char* c = text; *c; ++c) {
         if (*c == '.') ++points;
-        else if (*c != '-' && (*c < '0' || *c > '9')) return SCRIPT_TOKEN_STRING;
+        else if (*c != '-' && (*c < '0' || *c > '9')) return ScriptTokenString;
     }
-    return points == 0 ? SCRIPT_TOKEN_INT : points == 1 ? SCRIPT_TOKEN_FLOAT : SCRIPT_TOKEN_STRING;
+    return points == 0 ? ScriptTokenInt : points == 1 ? ScriptTokenFloat : ScriptTokenString;
 }
 
 // An Int word's value: a minus sign and the digits after it, saturating at the 32-bit range.
@@ -71,7 +71,7 @@ void onLine(void* userData) {
     check(scriptLineTruncated() == 0 || scriptLineTruncated() == 1);
 
     int count = scriptArgCount();
-    check(count >= 1 && count <= SCRIPT_MAX_TOKENS);
+    check(count >= 1 && count <= ScriptMaxTokens);
     for (int i = -1; i <= count; ++i) {
         const char* text = scriptArg(i);
         int isInt = scriptArgIsInt(i), isFloat = scriptArgIsFloat(i), isString = scriptArgIsString(i);
@@ -84,7 +84,7 @@ void onLine(void* userData) {
         }
         check(text != nullptr);
         size_t length = std::strlen(text);
-        check(length >= 1 && length < SCRIPT_TOKEN_SIZE);
+        check(length >= 1 && length < ScriptTokenSize);
         check(isInt + isFloat + isString == 1);
         check(scriptArgIs(text, i) == 1);
         check(scriptArgIs(nullptr, i) == 0);
@@ -93,7 +93,7 @@ void onLine(void* userData) {
         if (isString) check(value == 0 && real == 0.0f);
         if (!isString) check(std::strspn(text, "-0123456789.") == length);
         int type = expectedType(text);
-        check(isInt == (type == SCRIPT_TOKEN_INT) && isFloat == (type == SCRIPT_TOKEN_FLOAT));
+        check(isInt == (type == ScriptTokenInt) && isFloat == (type == ScriptTokenFloat));
         if (isInt) check(value == expectedInt(text));
         if (isFloat) check(sameBits(real, expectedFloat(text)));
     }
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int result = scriptRead(path.c_str(), "#", 1, onLine, &state);
     check(result == 0 || result == 1);
     check(scriptArgCount() == 0 && scriptFileName() == nullptr);
-    for (int h = 0; h < FILE_TABLE_SIZE; ++h) check(!fileTableSlot(h)->inUse);
+    for (int h = 0; h < FileTableSize; ++h) check(!fileTableSlot(h)->inUse);
     std::remove(path.c_str());
     return 0;
 }

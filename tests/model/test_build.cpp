@@ -12,9 +12,9 @@
 
 namespace {
 
-const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const float kZero3[3] = {0, 0, 0};
-const float kOne3[3] = {1, 1, 1};
+const float Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const float Zero3[3] = {0, 0, 0};
+const float One3[3] = {1, 1, 1};
 
 struct ModelFixture : ::testing::Test {
     Model* model = nullptr;
@@ -91,11 +91,11 @@ TEST_F(ModelFixture, NamesLongerThanTheirFieldsAreRefused) {
     EXPECT_EQ(modelSetJoint(model, tooLong.c_str(), 0, 0, 0, "world", 1, 1, 1), 0);
     EXPECT_EQ(modelSetJoint(model, "j", 0, 0, 0, tooLong.c_str(), 1, 1, 1), 0);
     EXPECT_EQ(vantuTableCount(&model->joints), 0);
-    EXPECT_EQ(modelAddChild(model, nullptr, tooLong.c_str(), kZero3, kOne3, kIdentity, nullptr, 1), 0);
-    EXPECT_EQ(modelAddChild(model, nullptr, "wheel", kZero3, kOne3, kIdentity, tooLong.c_str(), 1), 0);
+    EXPECT_EQ(modelAddChild(model, nullptr, tooLong.c_str(), Zero3, One3, Identity, nullptr, 1), 0);
+    EXPECT_EQ(modelAddChild(model, nullptr, "wheel", Zero3, One3, Identity, tooLong.c_str(), 1), 0);
     EXPECT_EQ(vantuTableCount(&model->children), 0);
-    EXPECT_EQ(modelAddCollide(model, tooLong.c_str(), 1, kZero3, kOne3, kIdentity, 1, 0, 0, 1), 0);
-    EXPECT_GT(modelAddCollide(model, fits.c_str(), 1, kZero3, kOne3, kIdentity, 1, 0, 0, 1), 0);
+    EXPECT_EQ(modelAddCollide(model, tooLong.c_str(), 1, Zero3, One3, Identity, 1, 0, 0, 1), 0);
+    EXPECT_GT(modelAddCollide(model, fits.c_str(), 1, Zero3, One3, Identity, 1, 0, 0, 1), 0);
 }
 
 // ---- Points and the model's box ------------------------------------------------
@@ -189,7 +189,7 @@ TEST_F(ModelFixture, ModelColourMarksOnlyLayersUsingThePointAtThatMoment) {
 TEST(ModelBlendIndex, MatchesTheSearchOfEveryPrimitive) {
     Model* indexed = modelCreate("a.mod", nullptr, nullptr);
     Model* searched = modelCreate("b.mod", nullptr, nullptr);
-    const int kLayers = 6;
+    const int Layers = 6;
     auto layerName = [](int l) { return "l" + std::to_string(l); };
     auto findLayer = [&](Model* m, int l) {
         std::string name = layerName(l);
@@ -202,12 +202,12 @@ TEST(ModelBlendIndex, MatchesTheSearchOfEveryPrimitive) {
     };
     for (Model* m : {indexed, searched}) {
         for (int id = 1; id <= 40; id++) ASSERT_EQ(modelAddPoint(m, id, (float)id, 0, 0), 1);
-        for (int l = 0; l < kLayers; l++) ASSERT_EQ(modelAddLayer(m, layerName(l).c_str(), 1, 1, 1, 0, 0, 1), 1);
+        for (int l = 0; l < Layers; l++) ASSERT_EQ(modelAddLayer(m, layerName(l).c_str(), 1, 1, 1, 0, 0, 1), 1);
     }
     int marks = 0;
     for (int step = 0; step < 600; step++) {
         int32_t what = next(10);
-        std::string name = layerName(next(kLayers));
+        std::string name = layerName(next(Layers));
         int32_t ids[3] = {next(40) + 1, next(40) + 1, next(40) + 1};
         int32_t point = next(40) + 1;
         if (step % 45 == 44) {
@@ -225,7 +225,7 @@ TEST(ModelBlendIndex, MatchesTheSearchOfEveryPrimitive) {
             modelSetColour(indexed, nullptr, point, 1, 1, 1, 0.5f);
             modelMarkBlendLayers(searched, point);
         }
-        for (int l = 0; l < kLayers; l++) {
+        for (int l = 0; l < Layers; l++) {
             ASSERT_EQ(findLayer(indexed, l)->transparent, findLayer(searched, l)->transparent)
                 << "layer " << l << " after step " << step;
             marks += findLayer(indexed, l)->transparent;
@@ -234,7 +234,7 @@ TEST(ModelBlendIndex, MatchesTheSearchOfEveryPrimitive) {
             // Clear the flags so that marking keeps being exercised; the index only holds layers
             // not yet marked, so it is dropped with them and built again at the next mark.
             for (Model* m : {indexed, searched}) {
-                for (int l = 0; l < kLayers; l++) findLayer(m, l)->transparent = 0;
+                for (int l = 0; l < Layers; l++) findLayer(m, l)->transparent = 0;
             }
             modelFreePointLayers(indexed);
         }
@@ -477,8 +477,8 @@ TEST_F(ModelFixture, ChildLinksTakeConsecutiveKeysAcrossModels) {
     Model* other = modelCreate("other.mod", nullptr, nullptr);
     const float t[3] = {1, 2, 3};
     const float s[3] = {1, 2, 1};
-    int32_t k1 = modelAddChild(model, nullptr, "wheel", t, s, kIdentity, "axle", 1.0f);
-    int32_t k2 = modelAddChild(other, nullptr, "wheel", t, s, kIdentity, nullptr, 1.0f);
+    int32_t k1 = modelAddChild(model, nullptr, "wheel", t, s, Identity, "axle", 1.0f);
+    int32_t k2 = modelAddChild(other, nullptr, "wheel", t, s, Identity, nullptr, 1.0f);
     ASSERT_GT(k1, 0);
     EXPECT_EQ(k2, k1 + 1);
     ModelChild* c = (ModelChild*)vantuTableFind(&model->children, k1);
@@ -495,12 +495,12 @@ TEST_F(ModelFixture, ChildLinksTakeConsecutiveKeysAcrossModels) {
 TEST_F(ModelFixture, ZeroScaleOrSizeIsRefused) {
     const float bad[3][3] = {{0, 1, 1}, {1, NAN, 1}, {1, 1, 0}};
     for (const auto& v : bad) {
-        EXPECT_EQ(modelAddChild(model, nullptr, "c", kZero3, v, kIdentity, nullptr, 1), 0);
-        EXPECT_EQ(modelAddCollide(model, "c", 1, kZero3, v, kIdentity, 1, 0, 0, 1), 0);
+        EXPECT_EQ(modelAddChild(model, nullptr, "c", Zero3, v, Identity, nullptr, 1), 0);
+        EXPECT_EQ(modelAddCollide(model, "c", 1, Zero3, v, Identity, 1, 0, 0, 1), 0);
     }
     EXPECT_EQ(vantuTableCount(&model->children), 0);
     EXPECT_EQ(vantuTableCount(&model->colliders), 0);
-    int32_t key = modelAddCollide(model, "c1", ModelColliderKindCapsule, kZero3, kOne3, kIdentity, 2, 3, 4, 5);
+    int32_t key = modelAddCollide(model, "c1", ModelColliderKindCapsule, Zero3, One3, Identity, 2, 3, 4, 5);
     ASSERT_GT(key, 0);
     ModelCollider* shape = (ModelCollider*)vantuTableFind(&model->colliders, key);
     EXPECT_EQ(shape->kind, ModelColliderKindCapsule);

@@ -291,14 +291,14 @@ TEST_F(ImageTest, NormalImagesAreNeitherKeyedNorAlphaMapped) {
 
 namespace {
 
-const char* const kFaces[6] = {"right", "left", "back", "front", "top", "bottom"};
+const char* const Faces[6] = {"right", "left", "back", "front", "top", "bottom"};
 
 // Writes the six faces sky_<face>.tga of size x size; face f's pixel carries f in its blue byte.
 void writeCube(const std::string& dir, const char* name, int width, int height, int missing = -1) {
     static int face;
     for (face = 0; face < 6; face++) {
         if (face == missing) continue;
-        std::string file = std::string(name) + "_" + kFaces[face] + ".tga";
+        std::string file = std::string(name) + "_" + Faces[face] + ".tga";
         ASSERT_TRUE(modelTestWrite(dir, file, modelTestTGA(width, height, [](int r, int c) {
             return placePixel(r, c) | (unsigned)face;
         })));
@@ -339,9 +339,9 @@ TEST_F(ImageTest, CubeMapTurnsItsFacesOnceWhenRead) {
                 int row = 0, column = 0;
                 turned(face, n, i, j, &row, &column);
                 ASSERT_EQ(rgbAt(pixels, n, row, column), placePixel(i, j) | (unsigned)face)
-                    << kFaces[face] << " " << i << "," << j;
+                    << Faces[face] << " " << i << "," << j;
             }
-        EXPECT_EQ(references(dir + "/sky_" + kFaces[face] + ".tga"), 2);
+        EXPECT_EQ(references(dir + "/sky_" + Faces[face] + ".tga"), 2);
     }
     modelFree(a);
     modelFree(b);

@@ -27,7 +27,7 @@
 
 namespace {
 
-const char kQuad[] =
+const char Quad[] =
     "points\n1 0 0 0\n2 2 0 0\n3 0 4 0\n4 2 4 0\n"
     "layer body 1 1 1 double\ntriangles\n1 1 2 3 4\n";
 
@@ -90,7 +90,7 @@ TEST_F(LimitsTest, TexturesAndChildrenNamingFifosOrDevicesFailWithoutWaiting) {
         "reflect pipe.tga 0.5\n",         "image 1 sky cubemap\n", "image 1 zero.tga smooth x y\n",
     };
     for (const std::string& line : lines) {
-        write("part.mod", std::string(kQuad) + line);
+        write("part.mod", std::string(Quad) + line);
         int result = testWithinSeconds(5, [&]() {
             Model* model = load("part.mod");
             bool refused = !model && std::strstr(error().c_str(), "cannot open TGA file");
@@ -100,7 +100,7 @@ TEST_F(LimitsTest, TexturesAndChildrenNamingFifosOrDevicesFailWithoutWaiting) {
         EXPECT_EQ(result, 0) << line;
     }
     // A child that is a FIFO or a device is dropped like a missing one.
-    write("car.mod", std::string(kQuad) + "child pipe 0 0 0 1 1 1 0 0 0\nchild zero 0 0 0 1 1 1 0 0 0\n");
+    write("car.mod", std::string(Quad) + "child pipe 0 0 0 1 1 1 0 0 0\nchild zero 0 0 0 1 1 1 0 0 0\n");
     int result = testWithinSeconds(5, [&]() {
         Model* car = load("car.mod");
         bool dropped = car && vantuTableCount(&car->children) == 0;
@@ -126,14 +126,14 @@ TEST_F(LimitsTest, NamesThatLeaveTheTreesFolderAreRefused) {
     const std::string children[] = {"../outside/secret", "..\\outside\\secret", "sub/../../outside/secret",
                                     outside + "/secret"};
     for (const std::string& child : children) {
-        ASSERT_TRUE(modelTestWrite(kit, "car.mod", std::string(kQuad) + "child " + child + " 0 0 0 1 1 1 0 0 0\n"));
+        ASSERT_TRUE(modelTestWrite(kit, "car.mod", std::string(Quad) + "child " + child + " 0 0 0 1 1 1 0 0 0\n"));
         Model* car = modelLoad((kit + "/car.mod").c_str(), 0, nullptr);
         ASSERT_TRUE(car) << child;
         EXPECT_EQ(vantuTableCount(&car->children), 0) << child;
         EXPECT_EQ(modelLastError(), nullptr) << child;
         modelFree(car);
     }
-    ASSERT_TRUE(modelTestWrite(kit, "car.mod", std::string(kQuad) + "child sub/inner 0 0 0 1 1 1 0 0 0\n"));
+    ASSERT_TRUE(modelTestWrite(kit, "car.mod", std::string(Quad) + "child sub/inner 0 0 0 1 1 1 0 0 0\n"));
     Model* car = modelLoad((kit + "/car.mod").c_str(), 0, nullptr);
     ASSERT_TRUE(car);
     EXPECT_EQ(vantuTableCount(&car->children), 1);
@@ -144,14 +144,14 @@ TEST_F(LimitsTest, NamesThatLeaveTheTreesFolderAreRefused) {
                                   "mirrorimage ../outside/secret.tga", "reflect ../outside/secret.tga 0.5",
                                   "image 1 ../outside/sky cubemap", "image 1 " + outside + "/secret.tga smooth x y"};
     for (const std::string& line : images) {
-        ASSERT_TRUE(modelTestWrite(kit, "part.mod", std::string(kQuad) + line + "\n"));
+        ASSERT_TRUE(modelTestWrite(kit, "part.mod", std::string(Quad) + line + "\n"));
         Model* model = modelLoad((kit + "/part.mod").c_str(), 0, nullptr);
         EXPECT_EQ(model, nullptr) << line;
         EXPECT_NE(error().find("cannot open TGA file: "), std::string::npos) << line;
         modelFree(model);
         EXPECT_EQ(modelImageCacheCount(), 0) << line;
     }
-    ASSERT_TRUE(modelTestWrite(kit, "part.mod", std::string(kQuad) + "image 1 sub/inner.tga smooth x y\n"));
+    ASSERT_TRUE(modelTestWrite(kit, "part.mod", std::string(Quad) + "image 1 sub/inner.tga smooth x y\n"));
     Model* model = modelLoad((kit + "/part.mod").c_str(), 0, nullptr);
     ASSERT_TRUE(model);
     EXPECT_TRUE(slotOf(model, 1)->mainTexture.pixels);
@@ -221,7 +221,7 @@ TEST_F(LimitsTest, KeyedCopiesAndSpellingsOfOneFileShareTheirPixels) {
     ASSERT_TRUE(modelTestWrite(dir, "tex.tga", modelTestTGAColour(8, 8, 0xFFFFFF)));
     std::filesystem::create_directories(dir + "/Sub");
     ASSERT_TRUE(modelTestWrite(dir + "/Sub", "grey.tga", modelTestTGAColour(8, 8, 0x808080)));
-    write("part.mod", std::string(kQuad) +
+    write("part.mod", std::string(Quad) +
                           "image 1 tex.tga smooth x y\ninvisible 1 1 1 1\n"
                           "image 2 ./TEX.TGA smooth x y\ninvisible 1 1 1 2\n"
                           "image 3 .\\tex.tga smooth x y\ninvisible 0 0 0 3\n"
@@ -284,7 +284,7 @@ TEST_F(LimitsTest, MissingChildrenCostOneListingOfTheirFolder) {
         if (!std::filesystem::exists(folder)) {
             std::filesystem::create_directories(folder);
             for (int i = 0; i < n; i++) ASSERT_TRUE(modelTestWrite(folder, "file" + std::to_string(i) + ".txt", ""));
-            std::string text = kQuad;
+            std::string text = Quad;
             for (int i = 0; i < n; i++) text += "child Missing" + std::to_string(i) + " 0 0 0 1 1 1 0 0 0\n";
             ASSERT_TRUE(modelTestWrite(folder, "car.mod", text));
         }
@@ -416,14 +416,14 @@ TEST_F(LimitsTest, IdSequencesEndAtTheLargestIntWithAMessage) {
 }
 
 TEST_F(LimitsTest, AFileReadAfterTheIdsEndedFailsWithTheirMessage) {
-    write("part.mod", std::string(kQuad) + "1 1 2 3 4\n1 1 2 3 4\n");
+    write("part.mod", std::string(Quad) + "1 1 2 3 4\n1 1 2 3 4\n");
     modelPrimitiveNextId = INT32_MAX;
     EXPECT_EQ(load("part.mod"), nullptr);
     EXPECT_EQ(error().rfind("polygon and line ids used up (file: ", 0), 0u) << error();
     modelPrimitiveNextId = saved[3];
 
-    write("kid.mod", kQuad);
-    write("car.mod", std::string(kQuad) + "child kid 0 0 0 1 1 1 0 0 0\n");
+    write("kid.mod", Quad);
+    write("car.mod", std::string(Quad) + "child kid 0 0 0 1 1 1 0 0 0\n");
     modelChildNextKey = INT32_MAX;
     Model* car = load("car.mod");
     ASSERT_TRUE(car);

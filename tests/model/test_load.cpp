@@ -15,7 +15,7 @@
 
 namespace {
 
-const char kCube[] = "points\n1 -1 -1 -1\n2 1 1 1\n";
+const char Cube[] = "points\n1 -1 -1 -1\n2 1 1 1\n";
 
 std::string childLine(const std::string& name, float x = 0) {
     return "child " + name + " " + std::to_string(x) + " 0 0 1 1 1 0 0 0\n";
@@ -55,7 +55,7 @@ class LoadTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LoadTest, ChildComesFromTheSameFolderAndWidensTheBox) {
-    write("wheel.mod", kCube);
+    write("wheel.mod", Cube);
     write("car.mod", childLine("wheel", 10));
     Model* car = load("car.mod");
     ASSERT_TRUE(car);
@@ -86,7 +86,7 @@ TEST_F(LoadTest, MissingFilesAndRejectedChildren) {
     EXPECT_EQ(modelLoad(missing.c_str(), 0, nullptr), nullptr);
     EXPECT_EQ(std::string(modelLastError()), "could not find: " + missing);
 
-    write("wheel.mod", kCube);
+    write("wheel.mod", Cube);
     write("bad.mod", "points\n1 0 0\n");
     write("car.mod", childLine("gone") + childLine("wheel") + childLine("bad"));
     Model* car = load("car.mod");
@@ -102,7 +102,7 @@ TEST_F(LoadTest, MissingFilesAndRejectedChildren) {
     EXPECT_EQ(load("bad.mod"), nullptr);
 
     // A missing child alone is dropped without a message.
-    write("van.mod", std::string(kCube) + childLine("gone"));
+    write("van.mod", std::string(Cube) + childLine("gone"));
     Model* van = load("van.mod");
     ASSERT_TRUE(van);
     EXPECT_EQ(childCount(van), 0);
@@ -111,13 +111,13 @@ TEST_F(LoadTest, MissingFilesAndRejectedChildren) {
 }
 
 TEST_F(LoadTest, EveryFormOfAModelContainingItselfIsDropped) {
-    write("loop.mod", std::string(kCube) + childLine("loop"));
-    write("dot.mod", std::string(kCube) + childLine("./dot"));
-    write("case.mod", std::string(kCube) + childLine("CASE"));
-    write("slash.mod", std::string(kCube) + childLine(".\\slash"));
-    write("linked.mod", std::string(kCube) + childLine("alias"));
+    write("loop.mod", std::string(Cube) + childLine("loop"));
+    write("dot.mod", std::string(Cube) + childLine("./dot"));
+    write("case.mod", std::string(Cube) + childLine("CASE"));
+    write("slash.mod", std::string(Cube) + childLine(".\\slash"));
+    write("linked.mod", std::string(Cube) + childLine("alias"));
     std::filesystem::create_symlink(dir + "/linked.mod", dir + "/alias.mod");
-    write("hard.mod", std::string(kCube) + childLine("other"));
+    write("hard.mod", std::string(Cube) + childLine("other"));
     std::filesystem::create_hard_link(dir + "/hard.mod", dir + "/other.mod");
     struct {
         const char* file;
@@ -139,9 +139,9 @@ TEST_F(LoadTest, EveryFormOfAModelContainingItselfIsDropped) {
 
 TEST_F(LoadTest, AChildNamingAnAncestorIsDroppedByItsOwnParent) {
     // a -> b -> c -> A: c drops A (the top model, by another letter case); b and c stay.
-    write("a.mod", std::string(kCube) + childLine("b"));
-    write("b.mod", std::string(kCube) + childLine("c"));
-    write("c.mod", std::string(kCube) + childLine("A"));
+    write("a.mod", std::string(Cube) + childLine("b"));
+    write("b.mod", std::string(Cube) + childLine("c"));
+    write("c.mod", std::string(Cube) + childLine("A"));
     Model* a = load("a.mod");
     ASSERT_TRUE(a);
     EXPECT_EQ(treeSize(a), 3);
@@ -153,7 +153,7 @@ TEST_F(LoadTest, AChildNamingAnAncestorIsDroppedByItsOwnParent) {
 TEST_F(LoadTest, NestingDeeperThanTheBoundFails) {
     const int files = modelLoadMaxDepth + 8;
     for (int i = 0; i < files; i++)
-        write("c" + std::to_string(i) + ".mod", std::string(kCube) + childLine("c" + std::to_string(i + 1)));
+        write("c" + std::to_string(i) + ".mod", std::string(Cube) + childLine("c" + std::to_string(i + 1)));
     Model* top = load("c0.mod");
     ASSERT_TRUE(top);
     EXPECT_EQ(treeDepth(top), modelLoadMaxDepth);
@@ -165,7 +165,7 @@ TEST_F(LoadTest, OneLoadCreatesAtMostTheBoundOfModels) {
     // Each level names the next one 8 times: 1 + 8 + 64 + 512 + 4096 models unbounded. The bound is
     // reached with the seventh f1 tree complete, so the eighth f1 is the child dropped last.
     for (int level = 0; level < 5; level++) {
-        std::string text = kCube;
+        std::string text = Cube;
         if (level < 4)
             for (int k = 0; k < 8; k++) text += childLine("f" + std::to_string(level + 1));
         write("f" + std::to_string(level) + ".mod", text);
@@ -176,7 +176,7 @@ TEST_F(LoadTest, OneLoadCreatesAtMostTheBoundOfModels) {
     EXPECT_EQ(std::string(modelLastError()), loopMessage("f1"));
     modelFree(top);
     // The bound is per load: the next load starts again from zero.
-    write("single.mod", std::string(kCube) + childLine("f4"));
+    write("single.mod", std::string(Cube) + childLine("f4"));
     Model* single = load("single.mod");
     ASSERT_TRUE(single);
     EXPECT_EQ(treeSize(single), 2);
@@ -186,7 +186,7 @@ TEST_F(LoadTest, OneLoadCreatesAtMostTheBoundOfModels) {
 TEST_F(LoadTest, NamesFromFilesAreResolvedWithoutRegardToCaseAndBackslashes) {
     std::filesystem::create_directories(dir + "/tex");
     ASSERT_TRUE(modelTestWrite(dir + "/tex", "skin.tga", modelTestTGAColour(2, 2, 0x336699)));
-    write("wheel.mod", std::string(kCube) + "layer body 1 1 1 double\nimage 1 TEX\\SKIN.TGA smooth x y\n");
+    write("wheel.mod", std::string(Cube) + "layer body 1 1 1 double\nimage 1 TEX\\SKIN.TGA smooth x y\n");
     write("car.mod", childLine("Wheel"));
     Model* car = load("car.mod");
     ASSERT_TRUE(car);

@@ -16,8 +16,8 @@
 
 namespace {
 
-const float kIdentity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const float kOnes[3] = {1, 1, 1};
+const float Identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+const float Ones[3] = {1, 1, 1};
 
 Model* newModel(const std::string& folder = "") {
     Model* model = modelCreate("part.mod", nullptr, folder.empty() ? nullptr : folder.c_str());
@@ -37,7 +37,7 @@ int addPolygon(Model* model, const char* layer, std::vector<int32_t> ids) {
 // A child link from parent to child placed by translation t.
 void link(Model* parent, Model* child, const char* name, float tx, float ty, float tz) {
     const float t[3] = {tx, ty, tz};
-    ASSERT_GT(modelAddChild(parent, child, name, t, kOnes, kIdentity3, nullptr, 1.0f), 0);
+    ASSERT_GT(modelAddChild(parent, child, name, t, Ones, Identity3, nullptr, 1.0f), 0);
 }
 
 void expectBox(const float* box, std::vector<float> want) {

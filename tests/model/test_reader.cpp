@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* kSquare =
+const char* Square =
     "points\n"
     "1 0 0 0\n"
     "2 1 0 0\n"
@@ -122,32 +122,32 @@ TEST_F(Reader, EveryMessageStopsTheLoadAtItsLine) {
         std::string message;  // at the file's last line
     } cases[] = {
         {"points\n1 0 0\n", "Bad point definition"},
-        {std::string(kSquare) + "colors\n1 1 1 1\n", "Bad color definition"},
-        {std::string(kSquare) + "colors\n1 1 1 1 1 1\n", "Bad color definition"},
-        {std::string(kSquare) + "triangles\n6 1 2 3\n", "Bad triangle definition"},
-        {std::string(kSquare) + "triangles\n0 1 2\n", "Bad triangle definition"},
-        {std::string(kSquare) + "triangles\n1 1 2 3\n", "Bad triangle definition"},
-        {std::string(kSquare) + "triangles\n2 1 2\n", "Bad triangle definition"},
-        {std::string(kSquare) + "triangles\n5 1 1 2\n", "Bad triangle definition"},
-        {std::string(kSquare) + "uvees\n1 0\n", "Bad uvee definition"},
-        {std::string(kSquare) + "normals\n1 0\n", "Bad normal definition"},
-        {std::string(kSquare) + "normals\n1 0 0 1 0\n", "Bad normal definition"},
-        {std::string(kSquare) + "lines\n2\n", "Bad line definition"},
-        {std::string(kSquare) + "lines\n5 0 1\n", "Bad line definition"},
+        {std::string(Square) + "colors\n1 1 1 1\n", "Bad color definition"},
+        {std::string(Square) + "colors\n1 1 1 1 1 1\n", "Bad color definition"},
+        {std::string(Square) + "triangles\n6 1 2 3\n", "Bad triangle definition"},
+        {std::string(Square) + "triangles\n0 1 2\n", "Bad triangle definition"},
+        {std::string(Square) + "triangles\n1 1 2 3\n", "Bad triangle definition"},
+        {std::string(Square) + "triangles\n2 1 2\n", "Bad triangle definition"},
+        {std::string(Square) + "triangles\n5 1 1 2\n", "Bad triangle definition"},
+        {std::string(Square) + "uvees\n1 0\n", "Bad uvee definition"},
+        {std::string(Square) + "normals\n1 0\n", "Bad normal definition"},
+        {std::string(Square) + "normals\n1 0 0 1 0\n", "Bad normal definition"},
+        {std::string(Square) + "lines\n2\n", "Bad line definition"},
+        {std::string(Square) + "lines\n5 0 1\n", "Bad line definition"},
         {"joint j 0 0 0 world\nweights\n1\n", "Bad weight definition"},
         {"1 0 0 0\n", "Bad point or triangle data"},
         // More ids than the reader takes words a line: refused, not shortened.
-        {std::string(kSquare) + "triangles\n2" + manyIds + "\n", "Bad triangle definition"},
-        {std::string(kSquare) + "lines\n2" + manyIds + "\n", "Bad line definition"},
+        {std::string(Square) + "triangles\n2" + manyIds + "\n", "Bad triangle definition"},
+        {std::string(Square) + "lines\n2" + manyIds + "\n", "Bad line definition"},
         {"layer body 1 1 1\n", "Bad layer definition"},
-        {std::string(kSquare) + "image 1 a.tga\n", "Bad image definition"},
-        {std::string(kSquare) + "image 1 wheel.tga decal x\n", "Bad image definition"},
-        {std::string(kSquare) + "image 1 wheel.tga smooth x\n", "Bad image definition"},
-        {std::string(kSquare) + "image 1 wheel.tga displace x y\n", "Bad image definition"},
-        {std::string(kSquare) + "reflect chrome.tga\n", "Bad reflection map definition"},
+        {std::string(Square) + "image 1 a.tga\n", "Bad image definition"},
+        {std::string(Square) + "image 1 wheel.tga decal x\n", "Bad image definition"},
+        {std::string(Square) + "image 1 wheel.tga smooth x\n", "Bad image definition"},
+        {std::string(Square) + "image 1 wheel.tga displace x y\n", "Bad image definition"},
+        {std::string(Square) + "reflect chrome.tga\n", "Bad reflection map definition"},
         {"layer body 1 1 1 double mirror q\n", "Bad image axis definition"},
-        {std::string(kSquare) + "image 1 wheel.tga smooth x q\n", "Bad image axis definition"},
-        {std::string(kSquare) + "image wheel.tga up y\n", "Bad image axis definition"},
+        {std::string(Square) + "image 1 wheel.tga smooth x q\n", "Bad image axis definition"},
+        {std::string(Square) + "image wheel.tga up y\n", "Bad image axis definition"},
         {"child wheel 1 0 0 1 1 1 0 0\n", "Bad child data"},
         {"child wheel 1 0 0 1 1 1 0 0 x90 9\n", "Bad child data"},
         {"child wheel a 0 0 1 1 1 0 0 0\n", "Bad child data"},
@@ -156,9 +156,9 @@ TEST_F(Reader, EveryMessageStopsTheLoadAtItsLine) {
         {"collide c1 box 0 0 0 1 1 1 1 0 0 0 1 0 0 0\n", "Bad collide object definition"},
         {"collide c1 cone 0 0 0 1 1 1 1 0 0 0 1 0 0 0 1\n", "Bad collide object definition"},
         {"joint j1 0 0 0\n", "Bad joint definition"},
-        {std::string(kSquare) + "transparency 0.5 1\n", "Bad transparency data"},
-        {std::string(kSquare) + "shader pixel\n", "Bad shader definition"},
-        {std::string(kSquare) + "invisible 1 1\n", "Bad invisible data"},
+        {std::string(Square) + "transparency 0.5 1\n", "Bad transparency data"},
+        {std::string(Square) + "shader pixel\n", "Bad shader definition"},
+        {std::string(Square) + "invisible 1 1\n", "Bad invisible data"},
         {longLine, "line too long"},
         // Messages of the operations that the lines call.
         {"layer a 1 1 1 x\nlayer a 0 0 0 x\n", "duplicate layer name not allowed"},
@@ -168,8 +168,8 @@ TEST_F(Reader, EveryMessageStopsTheLoadAtItsLine) {
         {"joint j1 0 0 0 j1\n", "Bad joint parent"},
         {"points\n5 0 0 0\nweights\n5 0.5\n", "cannot find joint"},
         {"points\n1 0 0 0\nuvees\n1 0 0\n", "cannot find layer for uvee"},
-        {std::string(kSquare) + "uvees\n9 0 0\n", "uvee point not found in model"},
-        {std::string(kSquare) + "image 1 invisible 255 0 255\n", "invisible color out of range (should be 0.0 to 1.0)"},
+        {std::string(Square) + "uvees\n9 0 0\n", "uvee point not found in model"},
+        {std::string(Square) + "image 1 invisible 255 0 255\n", "invisible color out of range (should be 0.0 to 1.0)"},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -208,7 +208,7 @@ TEST_F(Reader, CutLineFailsTheLoadAndAddsNothing) {
     std::string strip = "2";
     for (int i = 0; i < 160; i++) strip += " 00000" + std::to_string(1 + i % 4);  // Int words of 1 to 4
     ASSERT_GT(strip.size(), 1023u);
-    ASSERT_EQ(read(std::string(kSquare) + "triangles\n" + strip + "\n0 1 2 3\n"), 0);
+    ASSERT_EQ(read(std::string(Square) + "triangles\n" + strip + "\n0 1 2 3\n"), 0);
     EXPECT_EQ(lastError(), "line too long" + where(8));
     EXPECT_EQ(vantuTableCount(&layer()->polygons), 0);
     // A line of exactly 1023 characters is whole.
@@ -237,7 +237,7 @@ TEST_F(Reader, ColourRule) {
         {"1 1e9 1 0 1", 0, 1, 0, 1},                                // a String reads 0
     };
     for (const Case& k : cases) {
-        ASSERT_EQ(read(std::string(kSquare) + "colors\n" + k.line + "\n"), 1) << k.line << " " << lastError();
+        ASSERT_EQ(read(std::string(Square) + "colors\n" + k.line + "\n"), 1) << k.line << " " << lastError();
         ModelColour* c = (ModelColour*)vantuTableFind(&layer()->pointColours, 1);
         ASSERT_NE(c, nullptr) << k.line;
         EXPECT_FLOAT_EQ(c->r, k.r) << k.line;
@@ -274,7 +274,7 @@ TEST_F(Reader, NormalsByVectorAndByAngles) {
         EXPECT_NEAR(n->y, k.y, 1e-6) << k.line;
         EXPECT_NEAR(n->z, k.z, 1e-6) << k.line;
     }
-    ASSERT_EQ(read(std::string(kSquare) + "surface\n2 0 1 0\n"), 1);
+    ASSERT_EQ(read(std::string(Square) + "surface\n2 0 1 0\n"), 1);
     EXPECT_NE(vantuTableFind(&layer()->surfaceNormals, 2), nullptr);
     EXPECT_EQ(vantuTableFind(&layer()->pointNormals, 2), nullptr);
 }
@@ -296,7 +296,7 @@ TEST_F(Reader, PolygonKindsAndTags) {
         {"5 2 1 2 3 4", 4, 2, {1, 2, 3, 4}},
     };
     for (const Case& k : cases) {
-        ASSERT_EQ(read(std::string(kSquare) + "triangles\n" + k.line + "\n"), 1) << k.line;
+        ASSERT_EQ(read(std::string(Square) + "triangles\n" + k.line + "\n"), 1) << k.line;
         ModelPolygon* p = onlyPolygon();
         ASSERT_NE(p, nullptr) << k.line;
         EXPECT_EQ(p->count, k.count) << k.line;
@@ -306,7 +306,7 @@ TEST_F(Reader, PolygonKindsAndTags) {
 }
 
 TEST_F(Reader, RefusedPolygonsAndLinesAreLeftOutAndReadingGoesOn) {
-    ASSERT_EQ(read(std::string(kSquare) + "triangles\n5 7 1 2 3\n0 1 2 9\n0 1 2 3\nlines\n3 1 2\n2 1\n5 1 1 9\n5 4 3 4\n"), 1);
+    ASSERT_EQ(read(std::string(Square) + "triangles\n5 7 1 2 3\n0 1 2 9\n0 1 2 3\nlines\n3 1 2\n2 1\n5 1 1 9\n5 4 3 4\n"), 1);
     EXPECT_EQ(vantuTableCount(&layer()->polygons), 1);
     ASSERT_EQ(vantuTableCount(&layer()->lines), 2);
     ModelLine* first = (ModelLine*)vantuTableAt(&layer()->lines, 0, 1);
@@ -361,7 +361,7 @@ TEST_F(Reader, LayerMirrorNeedsExactlyEightWords) {
 }
 
 TEST_F(Reader, LayerSettingsAndIgnoredLines) {
-    ASSERT_EQ(read(std::string(kSquare) + "transparency 0.25\nshader vertex glow\npath a b c\nversion 3\n"
+    ASSERT_EQ(read(std::string(Square) + "transparency 0.25\nshader vertex glow\npath a b c\nversion 3\n"
                    "1.5 2 3\nfoo 1 2\nPoints\n"),
               1);
     EXPECT_FLOAT_EQ(layer()->alpha, 0.75f);
@@ -382,7 +382,7 @@ TEST_F(Reader, VersionKeepsTheMode) {
 // "colours" is none of the colour keywords: the mode stays Triangles and the colour line is read
 // as a quad of point ids 255, 0, 0, 255, which is refused and left out.
 TEST_F(Reader, UnknownColourKeywordKeepsTheMode) {
-    ASSERT_EQ(read(std::string(kSquare) + "triangles\ncolours\n1 255 0 0 255\n"), 1);
+    ASSERT_EQ(read(std::string(Square) + "triangles\ncolours\n1 255 0 0 255\n"), 1);
     EXPECT_EQ(vantuTableCount(&layer()->polygons), 0);
     EXPECT_EQ(vantuTableCount(&layer()->pointColours), 0);
 }
@@ -434,7 +434,7 @@ TEST_F(Reader, CollideDefaultsAndParameters) {
 TEST_F(Reader, ImageSlotForms) {
     texture("wheel.tga");
     texture("chrome.tga");
-    ASSERT_EQ(read(std::string(kSquare) + "image 1 wheel.tga decal x y\nimage 2 chrome.tga reflect 0.5\n"
+    ASSERT_EQ(read(std::string(Square) + "image 1 wheel.tga decal x y\nimage 2 chrome.tga reflect 0.5\n"
                    "image 3 wheel.tga displace -x -y 0.25\nimage 1 chrome.tga mirror\n"),
               1)
         << lastError();
@@ -469,7 +469,7 @@ TEST_F(Reader, ImageTypeWords) {
         {"image 2 wheel.tga shiny 0.5", ModelImageTypeSmooth, ModelImageKeyingNone, 0, 1.0f},
     };
     for (const Case& k : cases) {
-        ASSERT_EQ(read(std::string(kSquare) + k.line + "\n"), 1) << k.line << ": " << lastError();
+        ASSERT_EQ(read(std::string(Square) + k.line + "\n"), 1) << k.line << ": " << lastError();
         ModelImage* two = image(2);
         ASSERT_NE(two, nullptr) << k.line;
         EXPECT_EQ(two->type, k.type) << k.line;
@@ -481,14 +481,14 @@ TEST_F(Reader, ImageTypeWords) {
 
 TEST_F(Reader, BadAxisSetsNoImage) {
     texture("wheel.tga");
-    ASSERT_EQ(read(std::string(kSquare) + "image 1 wheel.tga smooth x q\n"), 0);
+    ASSERT_EQ(read(std::string(Square) + "image 1 wheel.tga smooth x q\n"), 0);
     EXPECT_EQ(image(1), nullptr);
 }
 
 TEST_F(Reader, AppendedImageGoesAheadOfAReflection) {
     texture("wheel.tga");
     texture("chrome.tga");
-    ASSERT_EQ(read(std::string(kSquare) + "reflect chrome.tga 0.3\nimage wheel.tga x y\n"), 1) << lastError();
+    ASSERT_EQ(read(std::string(Square) + "reflect chrome.tga 0.3\nimage wheel.tga x y\n"), 1) << lastError();
     ASSERT_NE(image(1), nullptr);
     ASSERT_NE(image(2), nullptr);
     EXPECT_STREQ(image(1)->mainTexture.fileName, "wheel.tga");
@@ -497,7 +497,7 @@ TEST_F(Reader, AppendedImageGoesAheadOfAReflection) {
     EXPECT_EQ(image(2)->type, ModelImageTypeReflect);
     EXPECT_FLOAT_EQ(image(2)->strength, 0.3f);
 
-    ASSERT_EQ(read(std::string(kSquare) + "image wheel.tga x y\nimage chrome.tga z -y\nreflect chrome.tga 0.3 add\n"), 1);
+    ASSERT_EQ(read(std::string(Square) + "image wheel.tga x y\nimage chrome.tga z -y\nreflect chrome.tga 0.3 add\n"), 1);
     EXPECT_STREQ(image(1)->mainTexture.fileName, "wheel.tga");
     EXPECT_STREQ(image(2)->mainTexture.fileName, "chrome.tga");
     EXPECT_EQ(image(2)->vAxis, ModelAxisNegY);
@@ -507,7 +507,7 @@ TEST_F(Reader, AppendedImageGoesAheadOfAReflection) {
 // "none" means no texture only on image lines; a reflect line reads a file of that name.
 TEST_F(Reader, ReflectTakesNoneAsAFileName) {
     texture("none");
-    ASSERT_EQ(read(std::string(kSquare) + "reflect none 0.5\n"), 1) << lastError();
+    ASSERT_EQ(read(std::string(Square) + "reflect none 0.5\n"), 1) << lastError();
     ASSERT_NE(image(1), nullptr);
     EXPECT_STREQ(image(1)->mainTexture.fileName, "none");
     EXPECT_EQ(image(1)->type, ModelImageTypeReflect);
@@ -517,7 +517,7 @@ TEST_F(Reader, ReflectTakesNoneAsAFileName) {
 TEST_F(Reader, AppendedImageFillsAnEmptyLastSlot) {
     texture("wheel.tga");
     // An invisible colour makes slot 1's record without a texture; the appended image takes it.
-    ASSERT_EQ(read(std::string(kSquare) + "invisible 255 0 255\nimage wheel.tga x y\n"), 1) << lastError();
+    ASSERT_EQ(read(std::string(Square) + "invisible 255 0 255\nimage wheel.tga x y\n"), 1) << lastError();
     EXPECT_EQ(vantuTableCount(&layer()->images), 1);
     EXPECT_STREQ(image(1)->mainTexture.fileName, "wheel.tga");
     EXPECT_EQ(image(1)->keying, ModelImageKeyingInvisibleColor);
@@ -527,7 +527,7 @@ TEST_F(Reader, AppendedImageFillsAnEmptyLastSlot) {
 }
 
 TEST_F(Reader, MissingTextureFailsWithTheTextureMessage) {
-    ASSERT_EQ(read(std::string(kSquare) + "image 1 missing.tga smooth x y\n"), 0);
+    ASSERT_EQ(read(std::string(Square) + "image 1 missing.tga smooth x y\n"), 0);
     EXPECT_NE(lastError(), "");
 }
 
@@ -535,12 +535,12 @@ TEST_F(Reader, MissingTextureFailsWithTheTextureMessage) {
 // must not take them; within one file they still go to the next record made.
 TEST_F(Reader, ParkedUvsDoNotCrossFiles) {
     texture("wheel.tga");
-    ASSERT_EQ(read(std::string(kSquare) + "uvees 2\n3 0.5 0.5\n", "first.mod"), 1);
-    ASSERT_EQ(read(std::string(kSquare) + "image 1 wheel.tga smooth x y\n", "second.mod"), 1);
+    ASSERT_EQ(read(std::string(Square) + "uvees 2\n3 0.5 0.5\n", "first.mod"), 1);
+    ASSERT_EQ(read(std::string(Square) + "image 1 wheel.tga smooth x y\n", "second.mod"), 1);
     ASSERT_NE(image(1), nullptr);
     EXPECT_EQ(vantuTableFind(&image(1)->uvs, 3), nullptr);
 
-    ASSERT_EQ(read(std::string(kSquare) + "uvees 2\n3 0.5 0.25\nimage 1 wheel.tga smooth x y\n", "third.mod"), 1);
+    ASSERT_EQ(read(std::string(Square) + "uvees 2\n3 0.5 0.25\nimage 1 wheel.tga smooth x y\n", "third.mod"), 1);
     ModelUv* uv = (ModelUv*)vantuTableFind(&image(1)->uvs, 3);
     ASSERT_NE(uv, nullptr);
     EXPECT_FLOAT_EQ(uv->v, 0.25f);
@@ -548,7 +548,7 @@ TEST_F(Reader, ParkedUvsDoNotCrossFiles) {
 
 TEST_F(Reader, SharedTextureStaysCachedWhileAnotherModelHoldsIt) {
     texture("wheel.tga");
-    const std::string text = std::string(kSquare) + "image 1 wheel.tga smooth x y\n";
+    const std::string text = std::string(Square) + "image 1 wheel.tga smooth x y\n";
     ASSERT_EQ(read(text, "a.mod"), 1);
     Model* first = model;
     ASSERT_EQ(read(text, "b.mod"), 1);

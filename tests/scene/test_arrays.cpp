@@ -49,7 +49,7 @@ protected:
 // Points defined out of id order with gaps; model and layer normals and colours each for some
 // points only; a second layer without tables of its own; a half-strength image with uvs for some
 // points; strips and a line record that visit the points in changing orders.
-const char* kMixedModel =
+const char* MixedModel =
     "points\n9 1 1 0\n2 0 1 0\n30 2 0 0\n1 0 0 0\n5 1 0 0\n12 2 1 0\n"
     "normals\n1 0 0 1\n9 1 0 0\n30 0 1 0\n"
     "colors\n1 255 0 0 255\n2 0 255 0 128\n12 10 20 30 40\n"
@@ -79,7 +79,7 @@ TEST_F(Arrays, CapturedVerticesHoldWhatTheModelQueriesGive) {
         sceneSetLighting(&scene, c.lighting);
         sceneSetColors(&scene, c.colors);
         FakeGL gl;
-        int32_t id = load("mixed" + std::to_string(n++), kMixedModel);
+        int32_t id = load("mixed" + std::to_string(n++), MixedModel);
         ASSERT_NE(id, 0);
         sceneRender(&scene);
         Model* m = model(id);

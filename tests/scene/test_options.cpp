@@ -18,7 +18,7 @@ struct FlagCase {
     Setter setter;     // NULL: the flag has no setter
 };
 
-const FlagCase kFlags[] = {
+const FlagCase Flags[] = {
     {"wireframe", &SceneRenderOptions::wireframe, 0, sceneSetWireframe},
     {"points", &SceneRenderOptions::points, 0, sceneSetPoints},
     {"triangles", &SceneRenderOptions::triangles, 1, sceneSetTriangles},
@@ -39,20 +39,20 @@ const FlagCase kFlags[] = {
 
 TEST(SceneOptions, InitGivesEveryFlagItsDefault) {
     sceneInit(&gScene);
-    for (const FlagCase& c : kFlags) EXPECT_EQ(gScene.options.*c.flag, c.fallback) << c.name;
+    for (const FlagCase& c : Flags) EXPECT_EQ(gScene.options.*c.flag, c.fallback) << c.name;
     EXPECT_EQ(gScene.lineDepthOffset, 0);
     EXPECT_EQ(gScene.normalizeNormals, 0);
 }
 
 TEST(SceneOptions, EachSetterStoresItsValueUnchangedInItsOwnFlag) {
     sceneInit(&gScene);
-    for (const FlagCase& c : kFlags) {
+    for (const FlagCase& c : Flags) {
         if (!c.setter) continue;
         SceneRenderOptions before = gScene.options;
         c.setter(&gScene, 5);
         EXPECT_EQ(gScene.options.*c.flag, 5) << c.name;
         // No other flag moved.
-        for (const FlagCase& other : kFlags) {
+        for (const FlagCase& other : Flags) {
             if (other.flag == c.flag) continue;
             EXPECT_EQ(gScene.options.*other.flag, before.*other.flag) << c.name << " changed " << other.name;
         }
@@ -64,17 +64,17 @@ TEST(SceneOptions, EachSetterStoresItsValueUnchangedInItsOwnFlag) {
 
 TEST(SceneOptions, ResetKeepsOrRestoresTheOptions) {
     sceneInit(&gScene);
-    for (const FlagCase& c : kFlags) gScene.options.*c.flag = 1 - c.fallback;
+    for (const FlagCase& c : Flags) gScene.options.*c.flag = 1 - c.fallback;
     gScene.lineDepthOffset = 1;
     gScene.normalizeNormals = 1;
 
     sceneReset(&gScene, 0);
-    for (const FlagCase& c : kFlags) EXPECT_EQ(gScene.options.*c.flag, 1 - c.fallback) << c.name;
+    for (const FlagCase& c : Flags) EXPECT_EQ(gScene.options.*c.flag, 1 - c.fallback) << c.name;
     EXPECT_EQ(gScene.lineDepthOffset, 1);
     EXPECT_EQ(gScene.normalizeNormals, 1);
 
     sceneReset(&gScene, 1);
-    for (const FlagCase& c : kFlags) EXPECT_EQ(gScene.options.*c.flag, c.fallback) << c.name;
+    for (const FlagCase& c : Flags) EXPECT_EQ(gScene.options.*c.flag, c.fallback) << c.name;
     EXPECT_EQ(gScene.lineDepthOffset, 0);
     EXPECT_EQ(gScene.normalizeNormals, 0);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const int kSize = 64;
+const int Size = 64;
 
 struct Pixel {
     int r, g, b;
@@ -26,12 +26,12 @@ struct Pixel {
 
 class RenderGL : public RenderScene {
 protected:
-    static void SetUpTestSuite() { glTestOpenWindow(kSize, kSize); }
+    static void SetUpTestSuite() { glTestOpenWindow(Size, Size); }
     void SetUp() override {
         RenderScene::SetUp();
         sceneSetLighting(&scene, 0);
         sceneSetColors(&scene, 1);  // layer colours in the vertex arrays
-        glViewport(0, 0, kSize, kSize);
+        glViewport(0, 0, Size, Size);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
     // Clears, sets a 4 x 4 orthographic view of the origin and draws the scene once.
@@ -50,7 +50,7 @@ protected:
     }
     // The back buffer's pixel at scene coordinates (x, y) of the orthographic view.
     static Pixel at(float x, float y) {
-        int px = (int)((x + 2.0f) / 4.0f * kSize), py = (int)((y + 2.0f) / 4.0f * kSize);
+        int px = (int)((x + 2.0f) / 4.0f * Size), py = (int)((y + 2.0f) / 4.0f * Size);
         unsigned char rgb[3] = {0, 0, 0};
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -148,14 +148,14 @@ TEST_F(RenderGL, NormalsDisplayAppearsFromTheSecondFrame) {
               0);
     sceneSetNormals(&scene, 1);
     auto redRight = []() {
-        std::vector<unsigned char> rgb(kSize * kSize * 3);
+        std::vector<unsigned char> rgb(Size * Size * 3);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glReadPixels(0, 0, Size, Size, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         int n = 0;
-        for (int y = 0; y < kSize; y++)
-            for (int x = kSize / 2 + 2; x < kSize * 3 / 4; x++) {
-                const unsigned char* p = &rgb[(y * kSize + x) * 3];
+        for (int y = 0; y < Size; y++)
+            for (int x = Size / 2 + 2; x < Size * 3 / 4; x++) {
+                const unsigned char* p = &rgb[(y * Size + x) * 3];
                 n += p[0] > 200 && p[1] < 60 && p[2] < 60;
             }
         return n;
@@ -184,8 +184,8 @@ TEST_F(RenderGL, FrameLeavesThePixelProjectionAndIdentityModelview) {
     glGetFloatv(GL_PROJECTION_MATRIX, p);
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_FLOAT_EQ(p[0], 2.0f / kSize);
-    EXPECT_FLOAT_EQ(p[5], 2.0f / kSize);
+    EXPECT_FLOAT_EQ(p[0], 2.0f / Size);
+    EXPECT_FLOAT_EQ(p[5], 2.0f / Size);
     EXPECT_FLOAT_EQ(m[0], 1.0f);
     EXPECT_FLOAT_EQ(m[12], 0.0f);
     EXPECT_EQ(mode, GL_MODELVIEW);

@@ -58,13 +58,13 @@ struct Textures : ::testing::Test {
     }
 };
 
-const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
-    kMagenta{255, 0, 255};
+const Rgb Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, White{255, 255, 255},
+    Magenta{255, 0, 255};
 
 }  // namespace
 
 TEST_F(Textures, OpenUploadsTheTopRowFirstAsRGB) {
-    uint32_t t = vantuOpenTGA(file("a.tga", 2, {{kRed, kGreen}, {kBlue, kWhite}}).c_str());
+    uint32_t t = vantuOpenTGA(file("a.tga", 2, {{Red, Green}, {Blue, White}}).c_str());
     ASSERT_GT(t, 0u);
     const VantuImage* image = vantuFindImage((int)t);
     ASSERT_NE(image, nullptr);
@@ -85,7 +85,7 @@ TEST_F(Textures, OpenUploadsTheTopRowFirstAsRGB) {
 }
 
 TEST_F(Textures, SameFileTwiceGivesIndependentImages) {
-    std::string path = file("b.tga", 1, {{kBlue}});
+    std::string path = file("b.tga", 1, {{Blue}});
     uint32_t first = vantuOpenTGA(path.c_str());
     uint32_t second = vantuOpenTGA(path.c_str());
     ASSERT_GT(first, 0u);
@@ -105,7 +105,7 @@ TEST_F(Textures, SameFileTwiceGivesIndependentImages) {
 
 TEST_F(Textures, KeyedCopyMakesExactlyThatColourTransparent) {
     const Rgb almost1{254, 0, 255}, almost2{255, 0, 254}, grey{127, 127, 127};
-    uint32_t source = vantuOpenTGA(file("k.tga", 5, {{kMagenta, almost1, almost2, kWhite, grey}}).c_str());
+    uint32_t source = vantuOpenTGA(file("k.tga", 5, {{Magenta, almost1, almost2, White, grey}}).c_str());
     ASSERT_GT(source, 0u);
     uint32_t keyed = vantuSetInvisibleColorTGA((int)source, 1.0f, 0.0f, 1.0f);
     ASSERT_GT(keyed, 0u);
@@ -134,7 +134,7 @@ TEST_F(Textures, KeyedCopyMakesExactlyThatColourTransparent) {
 }
 
 TEST_F(Textures, BindingSetsTexturingAndBlending) {
-    uint32_t rgb = vantuOpenTGA(file("c.tga", 1, {{kRed}}).c_str());
+    uint32_t rgb = vantuOpenTGA(file("c.tga", 1, {{Red}}).c_str());
     uint32_t rgba = vantuSetInvisibleColorTGA((int)rgb, 0, 0, 0);
     ASSERT_GT(rgba, 0u);
     GLint bound = 0, src = 0, dst = 0;
@@ -163,7 +163,7 @@ TEST_F(Textures, BindingSetsTexturingAndBlending) {
 }
 
 TEST_F(Textures, DeletingAPanelClosesEachTextureOnce) {
-    std::string red = file("red.tga", 1, {{kRed}}), green = file("green.tga", 1, {{kGreen}});
+    std::string red = file("red.tga", 1, {{Red}}), green = file("green.tga", 1, {{Green}});
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
     VantuWidget* two = vantuNewToggleButton(p, "two", 0, 0, 1, 8, 8, red.c_str(), green.c_str(), nullptr, 0);
     VantuWidget* one = vantuNewButton(p, "one", 10, 0, 1, 8, 8, red.c_str(), nullptr, nullptr);
@@ -183,7 +183,7 @@ TEST_F(Textures, DeletingAPanelClosesEachTextureOnce) {
 }
 
 TEST_F(Textures, WidgetInvisibleColourReplacesAndClosesItsTextures) {
-    std::string red = file("red.tga", 1, {{kRed}}), green = file("green.tga", 1, {{kGreen}});
+    std::string red = file("red.tga", 1, {{Red}}), green = file("green.tga", 1, {{Green}});
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
     VantuWidget* shared = vantuNewButton(p, "shared", 0, 0, 1, 8, 8, red.c_str(), nullptr, nullptr);
     VantuWidget* pair = vantuNewToggleButton(p, "pair", 0, 0, 1, 8, 8, red.c_str(), green.c_str(), nullptr, 0);

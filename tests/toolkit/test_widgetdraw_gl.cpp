@@ -31,8 +31,8 @@ std::string makeTGA(int width, const std::vector<std::vector<Rgb>>& rowsTopFirst
     });
 }
 
-const Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
-    kWhite{255, 255, 255}, kMagenta{255, 0, 255}, kYellow{255, 255, 0};
+const Rgb Black{0, 0, 0}, Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255},
+    White{255, 255, 255}, Magenta{255, 0, 255}, Yellow{255, 255, 0};
 
 struct Drawing : ::testing::Test {
     std::string dir = testTempDir();
@@ -54,7 +54,7 @@ struct Drawing : ::testing::Test {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_LIGHTING);
-        clear(kBlack);
+        clear(Black);
     }
     void TearDown() override { vantuDeleteAllPanels(); }
 
@@ -105,7 +105,7 @@ struct Drawing : ::testing::Test {
 
 TEST_F(Drawing, ImageSitsAtItsPlaceWithItsFirstRowOnTop) {
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
-    std::string quad = file("quad.tga", 2, {{kRed, kGreen}, {kBlue, kWhite}});
+    std::string quad = file("quad.tga", 2, {{Red, Green}, {Blue, White}});
     vantuNewButton(p, "b", 40, 30, 1, 80, 60, quad.c_str(), nullptr, nullptr);
     // The scene's accumulated rotation on the modelview survives the widget drawing.
     glMatrixMode(GL_MODELVIEW);
@@ -119,47 +119,47 @@ TEST_F(Drawing, ImageSitsAtItsPlaceWithItsFirstRowOnTop) {
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
     // Texel centres lie at a quarter and three quarters of the quad.
-    EXPECT_TRUE(near(pixel(60, 45), kRed));
-    EXPECT_TRUE(near(pixel(100, 45), kGreen));
-    EXPECT_TRUE(near(pixel(60, 75), kBlue));
-    EXPECT_TRUE(near(pixel(100, 75), kWhite));
+    EXPECT_TRUE(near(pixel(60, 45), Red));
+    EXPECT_TRUE(near(pixel(100, 45), Green));
+    EXPECT_TRUE(near(pixel(60, 75), Blue));
+    EXPECT_TRUE(near(pixel(100, 75), White));
     // Just outside every edge.
-    EXPECT_TRUE(near(pixel(37, 60), kBlack));
-    EXPECT_TRUE(near(pixel(123, 60), kBlack));
-    EXPECT_TRUE(near(pixel(80, 27), kBlack));
-    EXPECT_TRUE(near(pixel(80, 93), kBlack));
+    EXPECT_TRUE(near(pixel(37, 60), Black));
+    EXPECT_TRUE(near(pixel(123, 60), Black));
+    EXPECT_TRUE(near(pixel(80, 27), Black));
+    EXPECT_TRUE(near(pixel(80, 93), Black));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 TEST_F(Drawing, FlyingWidgetIsDrawnAtItsOffset) {
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
-    std::string white = file("white.tga", 1, {{kWhite}});
+    std::string white = file("white.tga", 1, {{White}});
     VantuWidget* w = vantuNewImage(p, "w", 10, 10, 1, 20, 20, white.c_str());
     vantuSetWidgetOffset(w, 100.0f, 50.0f, 0.0f);  // rate 0: stays put
     vantuDrawPanels(vantuGetPanels());
-    EXPECT_TRUE(near(pixel(20, 20), kBlack));
-    EXPECT_TRUE(near(pixel(120, 70), kWhite));
+    EXPECT_TRUE(near(pixel(20, 20), Black));
+    EXPECT_TRUE(near(pixel(120, 70), White));
 }
 
 TEST_F(Drawing, AlphaBlendsOverWhatIsBehind) {
     clear({51, 51, 51});
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
-    std::string white = file("white.tga", 1, {{kWhite}});
+    std::string white = file("white.tga", 1, {{White}});
     VantuWidget* half = vantuNewImage(p, "half", 10, 10, 1, 40, 40, white.c_str());
     vantuSetWidgetAlpha(half, 0.5f);
     VantuWidget* opaque = vantuNewImage(p, "opaque", 100, 10, 1, 40, 40, white.c_str());
     (void)opaque;
     vantuDrawPanels(vantuGetPanels());
     EXPECT_TRUE(near(pixel(30, 30), {153, 153, 153}));
-    EXPECT_TRUE(near(pixel(120, 30), kWhite));
+    EXPECT_TRUE(near(pixel(120, 30), White));
     EXPECT_TRUE(near(pixel(70, 30), {51, 51, 51}));
 }
 
 TEST_F(Drawing, ScrolledContentIsDrawnWhereItIsHit) {
     // Content below the window: scrolling down by its limit brings its bottom to the window's edge.
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
-    std::string red = file("red.tga", 1, {{kRed}}), green = file("green.tga", 1, {{kGreen}}),
-                blue = file("blue.tga", 1, {{kBlue}});
+    std::string red = file("red.tga", 1, {{Red}}), green = file("green.tga", 1, {{Green}}),
+                blue = file("blue.tga", 1, {{Blue}});
     VantuWidget* top = vantuNewImage(p, "top", 0, 0, 1, 40, 40, red.c_str());
     VantuWidget* below = vantuNewImage(p, "below", 0, H + 100, 1, 40, 40, green.c_str());
     VantuWidget* pinned = vantuNewImage(nullptr, "pinned", 100, 100, 1, 30, 30, blue.c_str());
@@ -169,50 +169,50 @@ TEST_F(Drawing, ScrolledContentIsDrawnWhereItIsHit) {
     ASSERT_EQ(p->scrollY, 140);
 
     vantuDrawPanels(vantuGetPanels());
-    EXPECT_TRUE(near(pixel(20, H - 20), kGreen));
-    EXPECT_TRUE(near(pixel(20, H - 45), kBlack));
-    EXPECT_TRUE(near(pixel(20, 20), kBlack));
-    EXPECT_TRUE(near(pixel(115, 115), kBlue));  // out of the layout: drawn where it is
+    EXPECT_TRUE(near(pixel(20, H - 20), Green));
+    EXPECT_TRUE(near(pixel(20, H - 45), Black));
+    EXPECT_TRUE(near(pixel(20, 20), Black));
+    EXPECT_TRUE(near(pixel(115, 115), Blue));  // out of the layout: drawn where it is
     EXPECT_EQ(vantuWidgetAt(vantuGetPanels(), 20, H - 20), below);
     EXPECT_EQ(vantuWidgetAt(vantuGetPanels(), 20, 20), nullptr);
 
     // Back to the top: the first widget returns to its place, drawn and hit alike.
     vantuScrollPanel(p, 0, -10000);
-    clear(kBlack);
+    clear(Black);
     vantuDrawPanels(vantuGetPanels());
-    EXPECT_TRUE(near(pixel(20, 20), kRed));
+    EXPECT_TRUE(near(pixel(20, 20), Red));
     EXPECT_EQ(vantuWidgetAt(vantuGetPanels(), 20, 20), top);
 }
 
 TEST_F(Drawing, KeyedPixelsShowWhatIsBehind) {
-    clear(kBlue);
+    clear(Blue);
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
-    std::string keyed = file("keyed.tga", 2, {{kMagenta, kYellow}});
+    std::string keyed = file("keyed.tga", 2, {{Magenta, Yellow}});
     VantuWidget* w = vantuNewButton(p, "w", 20, 20, 1, 80, 40, keyed.c_str(), nullptr, nullptr);
     vantuSetWidgetInvisibleColor(w, 1.0f, 0.0f, 1.0f);
     vantuDrawPanels(vantuGetPanels());
-    EXPECT_TRUE(near(pixel(40, 40), kBlue));
-    EXPECT_TRUE(near(pixel(80, 40), kYellow));
+    EXPECT_TRUE(near(pixel(40, 40), Blue));
+    EXPECT_TRUE(near(pixel(80, 40), Yellow));
 }
 
 TEST_F(Drawing, CheckedToggleShowsItsSecondImageAButtonNever) {
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
-    std::string red = file("red.tga", 1, {{kRed}}), green = file("green.tga", 1, {{kGreen}});
+    std::string red = file("red.tga", 1, {{Red}}), green = file("green.tga", 1, {{Green}});
     vantuNewToggleButton(p, "t", 0, 0, 1, 40, 40, red.c_str(), green.c_str(), nullptr, 1);
     vantuNewButton(p, "b", 60, 0, 1, 40, 40, red.c_str(), green.c_str(), nullptr);
     vantuDrawPanels(vantuGetPanels());
-    EXPECT_TRUE(near(pixel(20, 20), kGreen));
-    EXPECT_TRUE(near(pixel(80, 20), kRed));
+    EXPECT_TRUE(near(pixel(20, 20), Green));
+    EXPECT_TRUE(near(pixel(80, 20), Red));
     vantuPressWidget("t");
     vantuPressWidget("b");
-    clear(kBlack);
+    clear(Black);
     vantuDrawPanels(vantuGetPanels());
-    EXPECT_TRUE(near(pixel(20, 20), kRed));
-    EXPECT_TRUE(near(pixel(80, 20), kRed));
+    EXPECT_TRUE(near(pixel(20, 20), Red));
+    EXPECT_TRUE(near(pixel(80, 20), Red));
 }
 
 TEST_F(Drawing, HiddenWidgetsAndPanelsDrawNothing) {
-    std::string white = file("white.tga", 1, {{kWhite}});
+    std::string white = file("white.tga", 1, {{White}});
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
     VantuPanel* q = vantuNewPanel("q", 0, 0, 1, 0, 0);
     vantuSetWidgetVisible(vantuNewImage(p, "a", 0, 0, 1, 40, 40, white.c_str()), 0);
@@ -240,7 +240,7 @@ TEST_F(Drawing, LabelTextAndCursorBar) {
 }
 
 TEST_F(Drawing, ViewWithNoHeightDrawsNothing) {
-    std::string white = file("white.tga", 1, {{kWhite}});
+    std::string white = file("white.tga", 1, {{White}});
     VantuPanel* p = vantuNewPanel("p", 0, 0, 1, 0, 0);
     vantuNewImage(p, "a", 0, 0, 1, 40, 40, white.c_str());
     glMatrixMode(GL_PROJECTION);

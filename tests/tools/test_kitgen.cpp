@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kKitRoot = VANTU_KIT_DIR;
-const std::string kKit = kKitRoot + "/drummock/";
+const std::string KitRoot = VANTU_KIT_DIR;
+const std::string Kit = KitRoot + "/drummock/";
 
 // ---- The parts database, read as the program reads it ------------------------------------------
 
@@ -70,7 +70,7 @@ void onDatabaseLine(void* user) {
 
 Database readDatabase() {
     Database db;
-    EXPECT_EQ(1, scriptRead((kKit + "database.tcl").c_str(), "#", 1, onDatabaseLine, &db));
+    EXPECT_EQ(1, scriptRead((Kit + "database.tcl").c_str(), "#", 1, onDatabaseLine, &db));
     return db;
 }
 
@@ -104,7 +104,7 @@ ModWords readModWords(const std::string& path) {
 
 // Loads a kit model; fails the test when it does not load or leaves a message.
 Model* loadKitModel(const std::string& name) {
-    std::string path = kKit + name + ".mod";
+    std::string path = Kit + name + ".mod";
     Model* model = modelLoad(path.c_str(), 0, nullptr);
     EXPECT_NE(nullptr, model) << path << ": " << (modelLastError() ? modelLastError() : "");
     if (model) {
@@ -151,7 +151,7 @@ struct Actions {
     std::vector<std::string> errors;
 };
 
-const std::map<std::string, int> kStepWords = {{"xyz", 10},  {"txyz", 11}, {"axis", 12},
+const std::map<std::string, int> StepWords = {{"xyz", 10},  {"txyz", 11}, {"axis", 12},
                                                {"move", 10}, {"also", 4},  {"noreverse", 4}};
 
 void onActionLine(void* user) {
@@ -169,8 +169,8 @@ void onActionLine(void* user) {
         a->delayLines.push_back(scriptLineNumber());
         return;
     }
-    auto found = keyword ? kStepWords.find(keyword) : kStepWords.end();
-    if (found == kStepWords.end() || found->second != n || a->actions.empty()) {
+    auto found = keyword ? StepWords.find(keyword) : StepWords.end();
+    if (found == StepWords.end() || found->second != n || a->actions.empty()) {
         a->errors.push_back("line " + line + ": neither an action, a step nor a delay the program reads");
         return;
     }
@@ -182,7 +182,7 @@ void onActionLine(void* user) {
 
 Actions readActions() {
     Actions a;
-    EXPECT_EQ(1, scriptRead((kKit + "actions.tcl").c_str(), "#", 1, onActionLine, &a));
+    EXPECT_EQ(1, scriptRead((Kit + "actions.tcl").c_str(), "#", 1, onActionLine, &a));
     return a;
 }
 
@@ -285,7 +285,7 @@ TEST(tools_KitDatabase, ReadsIntoTheIntendedTree) {
         EXPECT_EQ(expected == shape.end() ? std::vector<std::string>{} : expected->second, children) << node.id;
     }
 
-    EXPECT_EQ(1, scriptRead((kKit + "custom.tcl").c_str(), "#", 1, [](void*) {}, nullptr));
+    EXPECT_EQ(1, scriptRead((Kit + "custom.tcl").c_str(), "#", 1, [](void*) {}, nullptr));
 }
 
 TEST(tools_KitModels, EveryNodeModelAndItsUnbuiltFormLoadWithAllChildrenAndTextures) {
@@ -296,12 +296,12 @@ TEST(tools_KitModels, EveryNodeModelAndItsUnbuiltFormLoadWithAllChildrenAndTextu
     for (const std::string& name : names) {
         Model* model = loadKitModel(name);
         if (!model) continue;
-        ModWords words = readModWords(kKit + name + ".mod");
+        ModWords words = readModWords(Kit + name + ".mod");
         // A child whose file is missing is dropped without a message.
         EXPECT_EQ(words.children, childNames(model)) << name;
         for (const std::string& texture : words.textures) {
-            EXPECT_TRUE(fs::is_regular_file(kKit + texture)) << name << " names " << texture;
-            readPicture(kKit + texture);
+            EXPECT_TRUE(fs::is_regular_file(Kit + texture)) << name << " names " << texture;
+            readPicture(Kit + texture);
         }
         modelFree(model);
     }
@@ -311,8 +311,8 @@ TEST(tools_KitModels, EveryNodeModelAndItsUnbuiltFormLoadWithAllChildrenAndTextu
         if (node.children.empty()) continue;
         std::vector<std::string> built, unbuilt;
         for (size_t c : node.children) built.push_back(db.nodes[c].id), unbuilt.push_back("l_" + db.nodes[c].id);
-        EXPECT_EQ(built, readModWords(kKit + node.id + ".mod").children) << node.id;
-        EXPECT_EQ(unbuilt, readModWords(kKit + "l_" + node.id + ".mod").children) << node.id;
+        EXPECT_EQ(built, readModWords(Kit + node.id + ".mod").children) << node.id;
+        EXPECT_EQ(unbuilt, readModWords(Kit + "l_" + node.id + ".mod").children) << node.id;
     }
 }
 
@@ -502,22 +502,22 @@ TEST(tools_KitActions, EveryStepNamesAModelOfTheKitAndPointsOfIt) {
 
 TEST(tools_KitImages, KitImagesButtonsAndPaintTexturesRead) {
     Database db = readDatabase();
-    for (const KitNode& node : db.nodes) expectPicture(kKit + "vantu/" + node.id + ".tga", 128, 128);
-    expectPicture(kKit + "vantu/splash.tga", 1024, 768);
+    for (const KitNode& node : db.nodes) expectPicture(Kit + "vantu/" + node.id + ".tga", 128, 128);
+    expectPicture(Kit + "vantu/splash.tga", 1024, 768);
     Actions a = readActions();
     for (size_t i = 1; i <= a.actions.size(); i++) {
-        std::string off = kKit + "vantu/off_action" + std::to_string(i) + ".tga";
-        std::string on = kKit + "vantu/on_action" + std::to_string(i) + ".tga";
+        std::string off = Kit + "vantu/off_action" + std::to_string(i) + ".tga";
+        std::string on = Kit + "vantu/on_action" + std::to_string(i) + ".tga";
         expectPicture(off, 128, 128);
         expectPicture(on, 128, 128);
         EXPECT_NE(readPicture(off).rgb, readPicture(on).rgb) << "action " << i;
     }
 
     // The same buttons at both sizes; the made-transparent ones drawn on black.
-    EXPECT_EQ(filesIn(kKitRoot + "/ui"), filesIn(kKitRoot + "/ui64"));
+    EXPECT_EQ(filesIn(KitRoot + "/ui"), filesIn(KitRoot + "/ui64"));
     for (const std::string& name : buttonNames())
         for (int size : {128, 64}) {
-            std::string path = kKitRoot + (size == 128 ? "/ui/" : "/ui64/") + name;
+            std::string path = KitRoot + (size == 128 ? "/ui/" : "/ui64/") + name;
             expectPicture(path, size, size);
             Picture p = readPicture(path);
             if (p.rgb.empty()) continue;
@@ -529,7 +529,7 @@ TEST(tools_KitImages, KitImagesButtonsAndPaintTexturesRead) {
             }
         }
     for (const char* word : {"wireframe", "lighting", "triangles"}) {
-        std::string base = kKitRoot + "/ui/";
+        std::string base = KitRoot + "/ui/";
         Picture off = readPicture(base + "off_" + word + ".tga"), on = readPicture(base + "on_" + word + ".tga"),
                 locked = readPicture(base + "locked_" + word + ".tga");
         EXPECT_NE(off.rgb, on.rgb) << word;
@@ -538,14 +538,14 @@ TEST(tools_KitImages, KitImagesButtonsAndPaintTexturesRead) {
     }
 
     // The paint images: lower-case ".tga" (the only ones the paint grid counts), no name twice.
-    std::set<std::string> textures = filesIn(kKit + "textures"), bonus = filesIn(kKit + "bonus");
+    std::set<std::string> textures = filesIn(Kit + "textures"), bonus = filesIn(Kit + "bonus");
     EXPECT_GE(textures.size() + bonus.size(), 10u);
     for (const auto& folder :
          {std::make_pair(std::string("textures"), textures), std::make_pair(std::string("bonus"), bonus)})
         for (const std::string& name : folder.second) {
             EXPECT_EQ(".tga", name.substr(name.size() - 4)) << name;
             EXPECT_FALSE(folder.first == "textures" && bonus.count(name)) << name << " in both folders";
-            Picture p = readPicture(kKit + folder.first + "/" + name);
+            Picture p = readPicture(Kit + folder.first + "/" + name);
             EXPECT_TRUE(p.width == p.height && (p.width == 64 || p.width == 128)) << name;
         }
 }
@@ -553,7 +553,7 @@ TEST(tools_KitImages, KitImagesButtonsAndPaintTexturesRead) {
 TEST(tools_KitSounds, AreShortMono16BitPcmWaves) {
     std::set<std::string> seen;
     for (const char* name : {"select.wav", "moved.wav", "inplace.wav", "done.wav"}) {
-        std::string b = testReadFile(kKitRoot + "/audio/" + name);
+        std::string b = testReadFile(KitRoot + "/audio/" + name);
         ASSERT_GE(b.size(), 44u) << name;
         EXPECT_TRUE(seen.insert(b).second) << name << " is the same as another sound";
         EXPECT_EQ("RIFF", b.substr(0, 4));
@@ -585,13 +585,13 @@ TEST(tools_Kitgen, WritesTheSameBytesEveryRun) {
     ASSERT_EQ(0, std::system(command.c_str()));
     std::error_code error;
     size_t files = 0, fresh = 0;
-    for (fs::recursive_directory_iterator it(kKitRoot, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(KitRoot, error), end; !error && it != end; it.increment(error)) {
         if (!it->is_regular_file()) continue;
-        std::string relative = fs::relative(it->path(), kKitRoot).string();
+        std::string relative = fs::relative(it->path(), KitRoot).string();
         EXPECT_EQ(testReadFile(it->path().string()), testReadFile(dir + "/" + relative)) << relative;
         files++;
     }
-    EXPECT_FALSE(error) << kKitRoot << ": " << error.message();
+    EXPECT_FALSE(error) << KitRoot << ": " << error.message();
     for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
         fresh += it->is_regular_file();
     EXPECT_EQ(files, fresh);
