@@ -65,3 +65,17 @@ void soundPlay(const char* path, int32_t useCache) {
 void soundStop() { platformSoundStop(); }
 
 const SoundCache* soundGetCache() { return soundCache; }
+
+// ---- Reset -------------------------------------------------------------------
+
+void soundResetCache() {
+    // The sound that plays has its own decoded copy, but it may be one of the kit's old files.
+    soundStop();
+    if (!soundCache) return;
+    for (int i = 0; i < soundCache->count; i++) {
+        free(soundCache->names[i]);
+        free(soundCache->images[i]);
+    }
+    free(soundCache);
+    soundCache = nullptr;
+}

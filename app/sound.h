@@ -12,7 +12,7 @@ enum { SoundCacheSize = 12 };
 struct SoundCache {
     int32_t count;                         // entries in use
     char* names[SoundCacheSize];           // owned copies of the paths as passed in
-    unsigned char* images[SoundCacheSize]; // whole file contents, never freed
+    unsigned char* images[SoundCacheSize]; // whole file contents, kept until soundResetCache
     int32_t sizes[SoundCacheSize];
 };
 
@@ -25,3 +25,8 @@ void soundPlay(const char* path, int32_t useCache);
 void soundStop();
 // The cache (NULL until the first play), for tests.
 const SoundCache* soundGetCache();
+
+// ---- Wiring: for the application's reset ---------------------------------------------
+
+// Stops the sound that plays and frees the cache with every file it kept (NULL again, as at start).
+void soundResetCache();

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/actions.h"
+#include "app/bars.h"
+#include "app/build.h"
+#include "app/frame.h"
 #include "app/parts.h"
+#include "app/sound.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -37,6 +42,17 @@ AppState* appState() { return &appStateRecord; }
 
 void appStateReset() {
     AppState* s = &appStateRecord;
+    // What the other modules of the application keep for the run: the tree and the actions (freed
+    // while the record still points at them), the loader's queue, the last bar's node, the pointer
+    // and clock of earlier events, the sound cache.
+    partsFreeAll();
+    actionsFreeAll();
+    buildResetQueue();
+    barsReset();
+    frameResetInput();
+    soundResetCache();
+    memset(&assetPaths, 0, sizeof assetPaths);
+    memset(&kitPaths, 0, sizeof kitPaths);
     memset(s, 0, sizeof *s);
     s->clearColor[0] = s->clearColor[1] = s->clearColor[2] = 0.25f;
     s->state = StateRotate;

@@ -89,8 +89,10 @@ struct AppState {
 
 // The one state record of the run.
 AppState* appState();
-// Clears the record to zero and gives it its start values (splash pending). The scene is not
-// initialised here. Tests call it between cases.
+// The application back to its start: frees the parts tree and the actions, forgets the loader's
+// queue, the last bar's node, earlier input and the sound cache, then clears the record to zero
+// and gives it its start values (splash pending). The scene record is cleared without being
+// released: sceneFree it first when it was started. Tests call it between cases.
 void appStateReset();
 // The marker that splash holds while the splash is pending: not a real panel, never drawn.
 VantuPanel* appSplashPending();

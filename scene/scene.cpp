@@ -79,6 +79,18 @@ void sceneReset(SceneContext* scene, int32_t defaults) {
     sceneSetSize(scene, 100.0f);
 }
 
+void sceneFree(SceneContext* scene) {
+    // sceneInit gives the registry its element size; a cleared record has none.
+    if (!scene || scene->registry.elementSize == 0) return;
+    sceneReset(scene, 1);
+    sceneFreeArrays(scene);
+    vantuTableFree(&scene->registry);
+    vantuTableFree(&scene->instances);
+    vantuTableFree(&scene->childInstances);
+    vantuTableFree(&scene->transparentQueue);
+    memset(scene, 0, sizeof *scene);
+}
+
 // ---- Loading, registering and closing ----------------------------------------
 
 // Releases and frees a registered model and removes its registry entry.

@@ -117,6 +117,10 @@ void sceneInit(SceneContext* scene);
 // Closes every model and empties the tables and the selection (pivot and axis kept); with
 // defaults non-zero restores the render options' defaults. Size 100, centre (0, 0, 0).
 void sceneReset(SceneContext* scene, int32_t defaults);
+// Ends the scene's life: closes every model (releasing its textures: needs the GL context the scene
+// drew in) and frees the tables and vertex arrays, leaving the record cleared to zero for the next
+// sceneInit. Nothing for NULL or a record that was never started.
+void sceneFree(SceneContext* scene);
 
 // ---- Loading, registering and closing ----------------------------------------
 

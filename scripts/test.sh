@@ -16,9 +16,24 @@ while read -r binary; do
   [ -n "$binary" ] || continue
   log="$binary.whole.log"
   if ! "$binary" --gtest_shuffle </dev/null >"$log" 2>&1; then
-    grep -E '^\[  FAILED|Failure|random seed' "$log" | head -n 40
+    grep -E '^\[  FAILED|Failure|seed of' "$log" | head -n 40
     echo "test: $(basename "$binary") failed when run whole and shuffled (full output: $log)" >&2
     exit 1
   fi
 done <tests/nongl_binaries.txt
 echo "test: every non-GL binary passed whole and shuffled"
+
+# The in-process binaries that need a display, the same way, all under one X server: a test that
+# leaves the application, toolkit, scene or sound state changed fails the test after it.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  while read -r binary; do
+    [ -n "$binary" ] || continue
+    log="$binary.whole.log"
+    if ! "$binary" --gtest_shuffle </dev/null >"$log" 2>&1; then
+      grep -E "^\[  FAILED|Failure|seed of" "$log" | head -n 40
+      echo "test: $(basename "$binary") failed when run whole and shuffled (full output: $log)" >&2
+      exit 1
+    fi
+  done <tests/gl_binaries.txt
+'
+echo "test: every GL binary passed whole and shuffled"

@@ -208,6 +208,8 @@ void vantuInit(const char* title, int width, int height, int fullScreenFlag, Van
     vantuFontSetScale(1, 1.0f, 1.0f, 1.0f);
 
     vantuMatIdentity(&view->rotation);
+    view->spinAboutZ = view->spinAboutX = 0.0f;  // no spin carries over either
+    view->rotatedThisFrame = 0;
 }
 
 void vantuMainLoop() { vantuPlatformMainLoop(); }

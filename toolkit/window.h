@@ -99,7 +99,7 @@ void vantuOnIdle();
 // ---- Toolkit start-up and events ------------------------------------------------
 
 // Toolkit start-up: view size, empty panel list, handler, no held button or grab, window, GL state,
-// fonts, identity rotation. Tests call it again for a fresh window.
+// fonts, identity rotation without spin. Tests call it again for a fresh window.
 void vantuInit(const char* title, int width, int height, int fullScreen, VantuEventHandler handler);
 // Enters the window layer's main loop; does not return.
 void vantuMainLoop();

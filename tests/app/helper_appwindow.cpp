@@ -17,9 +17,12 @@
 #include "app/screens.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "common/strings.h"
 #include "platform/platform.h"
+#include "scene/scene.h"
 #include "testutil.h"
 #include "toolkit/panel.h"
+#include "toolkit/tga.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 #include "tools/tgabytes.h"
@@ -87,6 +90,13 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args) 
     if (chdir(root.c_str()) != 0) return false;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     vantuSetFramePause(0);
+    // What an earlier start in this process left: its scene (closed while the window its textures
+    // live in is still there), its panels and images, the random sequence. appInit resets the
+    // application itself and the toolkit's window, input, fonts and view.
+    sceneFree(&appState()->scene);
+    vantuDeleteAllPanels();
+    vantuResetTGA();
+    vantuRandomReset();
     static std::vector<std::string> words;
     static std::vector<char*> argv;
     words.assign(1, "tessimo");

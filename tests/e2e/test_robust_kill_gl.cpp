@@ -197,6 +197,9 @@ TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt)
     ASSERT_TRUE(e2eClickBar(&session, slot));
     std::string why;
     e2eSnapAll(&session, {0, 1}, &why);  // x and y at the start difficulty; ends early once the program is gone
+    // The glue and its save come with a frame after the last snap: give a busy machine time for it.
+    double end = e2eNowSeconds() + 10.0;
+    while (!killer.killed && e2eNowSeconds() < end) e2ePause(0.01);
     killer.finish();
     ASSERT_TRUE(killer.killed) << "the save was never seen; " << why;
     ASSERT_TRUE(e2eWaitExit(&session, 10.0));

@@ -3,11 +3,12 @@
 // paths, the id sequences and boxes near the float range.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -37,21 +38,36 @@ ModelImage* slotOf(Model* model, int slot, const char* layer = "body") {
 }
 
 // Best of three runs of work(n), in seconds.
+// CPU time of the calling thread: time the machine gives other processes does not count.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 double secondsFor(const std::function<void()>& work) {
     double best = 1e9;
     for (int run = 0; run < 3; run++) {
-        auto start = std::chrono::steady_clock::now();
+        double start = threadSeconds();
         work();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        best = std::min(best, threadSeconds() - start);
     }
     return best;
 }
 
-// Time of 4n items over the time of n: about 4 when linear, about 16 when quadratic.
+// Time of 4n items over the time of n: about 4 when linear, about 16 when quadratic. The heap is
+// kept (no trimming, no separate mappings for big blocks) and grown by one untimed run of 4n first,
+// so fresh pages from the kernel do not make the large runs look slower per item; each size takes
+// the best of five interleaved rounds.
 double growth(int n, const std::function<void(int)>& work) {
-    double small = secondsFor([&]() { work(n); });
-    double large = secondsFor([&]() { work(4 * n); });
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    work(4 * n);
+    double small = 1e30, large = 1e30;
+    for (int round = 0; round < 5; round++) {
+        small = std::min(small, secondsFor([&]() { work(n); }));
+        large = std::min(large, secondsFor([&]() { work(4 * n); }));
+    }
     return large / std::max(small, 1e-6);
 }
 

@@ -1,8 +1,10 @@
-// Closing a model and resetting the scene delete the GL texture objects of the model's images.
+// Closing a model, resetting the scene and freeing it delete the GL texture objects of the model's
+// images.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,19 +47,30 @@ protected:
     std::string path;
 };
 
-TEST_F(SceneTexturesGL, CloseAndResetDeleteTheTextureObjects) {
-    for (int round = 0; round < 2; round++) {
+TEST_F(SceneTexturesGL, CloseResetAndFreeDeleteTheTextureObjects) {
+    for (int round = 0; round < 3; round++) {
         int32_t id = 0;
         std::vector<GLuint> names = loadAndBind(&id);
         ASSERT_EQ(names.size(), 2u);
         for (GLuint name : names) EXPECT_TRUE(glIsTexture(name));
         if (round == 0) {
             ASSERT_EQ(sceneCloseModel(scene, id), 1);
-        } else {
+        } else if (round == 1) {
             sceneReset(scene, 1);
+        } else {
+            // The end of the scene's life: the record is left cleared, and a second free of the
+            // cleared record does nothing; the next start works as the first did.
+            sceneFree(scene);
+            static const SceneContext cleared{};
+            EXPECT_EQ(0, memcmp(scene, &cleared, sizeof cleared));
+            sceneFree(scene);
+            EXPECT_EQ(0, memcmp(scene, &cleared, sizeof cleared));
         }
         for (GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << "round " << round;
     }
+    sceneInit(scene);
+    int32_t id = 0;
+    EXPECT_EQ(loadAndBind(&id).size(), 2u);
 }
 
 }  // namespace

@@ -90,6 +90,32 @@ TEST_F(WindowGl, StartUpSetsTheGlStateViewAndFonts) {
     }
 }
 
+TEST_F(WindowGl, ASecondStartUpKeepsNoViewOrPressOfTheFirst) {
+    // The first start-up's user turned, panned and zoomed the view and still holds a button.
+    vantuRotateView(30.0f, 10.0f);
+    vantuPanView(4.0f, 2.0f);
+    vantuZoomView(50.0f);
+    vantuOnMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 10);
+    glTestOpenWindow(640, 480);
+
+    const VantuView* view = vantuGetView();
+    EXPECT_EQ(0.0f, view->spinAboutZ);
+    EXPECT_EQ(0.0f, view->spinAboutX);
+    EXPECT_EQ(0.0f, view->panX);
+    EXPECT_EQ(0.0f, view->panY);
+    EXPECT_FLOAT_EQ(1.2f, view->zoom);
+    // No spin left to step: the rotation stays the identity.
+    vantuSpinStep(0.9f);
+    vantuSpinStep(0.9f);
+    VantuMatrix identity;
+    vantuMatIdentity(&identity);
+    EXPECT_EQ(0, memcmp(&identity, vantuGetRotationMatrix(), sizeof identity));
+    // Nor a held button: the pointer moving is no drag.
+    vantuOnMotion(20, 20);
+    ASSERT_EQ(1u, glTestEvents.size());
+    EXPECT_EQ(VantuEventNone, glTestEvents[0].type);
+}
+
 TEST_F(WindowGl, CallbacksDropTheWheelAndModifierKeys) {
     struct Case {
         const char* what;
