@@ -90,7 +90,7 @@ void partsOnDatabaseLine(void* userData) {
     AppState* state = static_cast<AppState*>(userData);
     if (!state || scriptArgIs("set", 0)) return;
     if (!scriptArgIs("{", 0) || scriptArgCount() <= 1) return;
-    // A piece of a line longer than the reader's limit is not a whole part line.
+    // A cut of a line longer than the reader's limit is not a whole part line.
     if (scriptLineTruncated()) return;
 
     std::string name, id;
@@ -103,10 +103,13 @@ void partsOnDatabaseLine(void* userData) {
         state->root = node;
     } else {
         PartNode* parent = partsFind(state, currentParentId);
-        if (parent) {
-            appendChild(parent, node);
-            // Climb to the nearest ancestor that still expects children; never above the root.
-            // A climb never takes more steps than there are nodes, which also ends a cycle of ids.
+        if (parent) appendChild(parent, node);
+        // Climb to the nearest ancestor that still expects children; never above the root. The
+        // climb only moves the current parent, which a node declaring children then takes over,
+        // so it runs for the other nodes alone (a chain of nested lines would else climb its whole
+        // depth, a search of the tree a step, on every line). It never takes more steps than there
+        // are nodes, which also ends a cycle of ids.
+        if (parent && count <= 0) {
             for (size_t steps = 0; partsIsComplete(parent) && steps < allNodes.size(); steps++) {
                 parent = partsFind(state, parent->parentId);
                 if (!parent) break;

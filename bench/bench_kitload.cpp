@@ -16,6 +16,7 @@
 #include "bench/recordgl.h"
 #include "model/load.h"
 #include "model/model.h"
+#include "platform/platform.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "tools/tgabytes.h"
@@ -89,24 +90,23 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Time to write once, in five new allocations, the bytes the first frame writes into the vertex
-// arrays (14 floats a vertex): the part of that frame which is the system handing out fresh pages
-// and the memory traffic, whatever the scene computes.
+// Floats the first frame writes for each vertex: position 3, colour 4, normal 3, uv 2 (the
+// reflection uvs are written only by passes that draw with them).
+const int FloatsPerVertex = 12;
+
+// Time to write once, into one fresh large block as the vertex arrays get, the floats the first
+// frame writes into the vertex arrays: the part of that frame which is the system handing out
+// fresh pages and the memory traffic, whatever the scene computes.
 double freshPagesSeconds(size_t vertices) {
-    const int per[5] = {3, 4, 3, 2, 2};
-    float* arrays[5];
+    size_t floats = vertices * (size_t)FloatsPerVertex;
     double start = seconds();
-    for (int i = 0; i < 5; i++) {
-        arrays[i] = (float*)std::malloc(vertices * (size_t)per[i] * sizeof(float));
-        if (!arrays[i]) continue;
-        for (size_t k = 0; k < vertices * (size_t)per[i]; k++) arrays[i][k] = (float)k;
-    }
+    float* block = (float*)platformLargeBlock(floats * sizeof(float));
+    if (!block) return 0.0;
+    for (size_t k = 0; k < floats; k++) block[k] = (float)k;
     double took = seconds() - start;
-    volatile float sink = 0.0f;
-    for (int i = 0; i < 5; i++) {
-        if (arrays[i]) sink = sink + arrays[i][vertices * (size_t)per[i] / 2];
-        std::free(arrays[i]);
-    }
+    volatile float sink = block[floats / 2];
+    (void)sink;
+    platformLargeBlockFree(block, floats * sizeof(float));
     return took;
 }
 
@@ -228,9 +228,10 @@ int main(int argc, char** argv) {
                     model[k], frame[k] * 1e3, median(laterFrame[k]) * 1e3, median(drift[k]),
                     last[k].triangles, last[k].vertices);
     }
-    std::printf("first frame of %d parts: %.2f ms; writing its %.1f MB once into new allocations "
+    std::printf("first frame of %d parts: %.2f ms; writing its %.1f MB once into a fresh block "
                 "alone: %.2f ms\n",
-                sizes[1], frame[1] * 1e3, (double)last[1].vertices * 14 * sizeof(float) / 1e6,
+                sizes[1], frame[1] * 1e3,
+                (double)last[1].vertices * FloatsPerVertex * sizeof(float) / 1e6,
                 median(freshPages[1]) * 1e3);
     std::printf("scaling: T(%d)/T(%d) = %.2f\n", sizes[1], sizes[0], load[1] / load[0]);
     std::printf("vs modelLoad: %.2f\n", load[1] / model[1]);

@@ -14,6 +14,20 @@ unsigned int platformMilliseconds();
 // Pauses the calling thread for ms milliseconds (resumed after signals).
 void platformSleep(unsigned int ms);
 
+// ---- Large blocks ------------------------------------------------------------
+
+// The largest block that is tried (256 GiB with 64-bit sizes; far beyond any array here).
+static const size_t PlatformLargeBlockMax = (size_t)1 << (sizeof(size_t) >= 8 ? 38 : 30);
+
+// A zero-filled block of at least size bytes, for arrays that are written whole after they are
+// made. Its memory is taken from the system page by page as it is first written, in 2 MiB pages
+// where the system offers them (a few hundred times fewer page faults than 4 KiB pages), else in
+// ordinary ones. NULL for size 0, a size above PlatformLargeBlockMax, or when the memory cannot
+// be had.
+void* platformLargeBlock(size_t size);
+// Gives back a block of platformLargeBlock, with the size it was asked for. Nothing for NULL.
+void platformLargeBlockFree(void* block, size_t size);
+
 // ---- Paths and files ---------------------------------------------------------
 // Paths use '/' as the separator.
 

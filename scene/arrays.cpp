@@ -16,14 +16,16 @@
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "common/matrix.h"
+#include "common/sizes.h"
 #include "common/table.h"
+#include "platform/platform.h"
 
 // ---- Module state --------------------------------------------------------------
 
 // Scratch buffer of generated coordinates (three floats a vertex): 32 entries at first use, then
 // exactly as many as the longest run met; never shrinks.
 static std::vector<float> reflectScratch;
-// Firsts and counts of one multi-strip draw call, reused from call to call.
+// Firsts and counts of one multi-strip draw call, kept as large as the largest table drawn.
 static std::vector<GLint> runFirsts;
 static std::vector<GLsizei> runCounts;
 // Triangle-list indices of one run of strips, rebuilt for each run drawn.
@@ -39,6 +41,12 @@ static const float GreyColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 // something may have set them since.
 
 namespace {
+// The vertex arrays live in one large block and the line arrays in another, each array of the
+// block `stride` entries long (the room rounded up to 16, so every array starts on a 64-byte
+// boundary). A block's pages come from the system as the capture frame first writes them.
+const int VertexWidths[5] = {3, 4, 3, 2, 2};  // positions, colours, normals, uvs, reflection uvs
+const int LineWidths[2] = {3, 4};             // line positions, line colours
+
 struct ArraySet {
     float* positions = nullptr;
     float* colors = nullptr;
@@ -47,25 +55,42 @@ struct ArraySet {
     float* reflectUvs = nullptr;
     float* linePositions = nullptr;
     float* lineColors = nullptr;
+    int64_t vertexRoom = 0;  // entries the vertex block was made for
+    int64_t lineRoom = 0;    // entries the line block was made for
 };
 
-void arraysFree(ArraySet* s) {
-    free(s->positions);
-    free(s->colors);
-    free(s->normals);
-    free(s->uvs);
-    free(s->reflectUvs);
-    free(s->linePositions);
-    free(s->lineColors);
-    *s = ArraySet();
+// Bytes of a block of `room` entries of arrays of those widths (floats an entry); 0 for a room
+// outside 1 to sceneMaxVertices.
+size_t blockBytes(int64_t room, const int* widths, int n) {
+    if (room <= 0 || room > sceneMaxVertices) return 0;
+    size_t stride = ((size_t)room + 15) & ~(size_t)15, floats = 0, bytes = 0;
+    for (int i = 0; i < n; i++) {
+        size_t one = 0;
+        if (!sizeProduct(stride, (size_t)widths[i], &one) || !sizeSum(floats, one, &floats))
+            return 0;
+    }
+    return sizeProduct(floats, sizeof(float), &bytes) ? bytes : 0;
 }
 
-// Room for count entries of `per` (1 to 4) floats, not cleared (every vertex is written before
-// it is read); NULL for a count outside 1 to sceneMaxVertices or no memory. The bound keeps the
-// byte size far inside size_t.
-float* arraysAlloc(int64_t count, int per) {
-    if (count <= 0 || count > sceneMaxVertices || per < 1 || per > 4) return nullptr;
-    return (float*)malloc((size_t)count * (size_t)per * sizeof(float));
+// Makes a block of `room` entries and points arrays[i] at its array i. 1; 0 (arrays untouched)
+// for a room outside 1 to sceneMaxVertices or no memory.
+int blockMake(int64_t room, const int* widths, int n, float** arrays) {
+    size_t bytes = blockBytes(room, widths, n);
+    float* block = bytes ? (float*)platformLargeBlock(bytes) : nullptr;
+    if (!block) return 0;
+    size_t stride = ((size_t)room + 15) & ~(size_t)15, at = 0;
+    for (int i = 0; i < n; i++) {
+        arrays[i] = block + at;
+        at += stride * (size_t)widths[i];
+    }
+    return 1;
+}
+
+void arraysFree(ArraySet* s) {
+    if (s->positions) platformLargeBlockFree(s->positions, blockBytes(s->vertexRoom, VertexWidths, 5));
+    if (s->linePositions)
+        platformLargeBlockFree(s->linePositions, blockBytes(s->lineRoom, LineWidths, 2));
+    *s = ArraySet();
 }
 
 // The room to allocate for `need` entries when `storage` are allocated now: the same room when it
@@ -117,17 +142,21 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     bool newLines = lineVertices > 0 && (lineRoom != scene->lineVertexStorage || !scene->linePositions);
     bool ok = true;
     if (newVertices) {
-        fresh.positions = arraysAlloc(vertexRoom, 3);
-        fresh.colors = arraysAlloc(vertexRoom, 4);
-        fresh.normals = arraysAlloc(vertexRoom, 3);
-        fresh.uvs = arraysAlloc(vertexRoom, 2);
-        fresh.reflectUvs = arraysAlloc(vertexRoom, 2);
-        ok = fresh.positions && fresh.colors && fresh.normals && fresh.uvs && fresh.reflectUvs;
+        float* a[5];
+        ok = blockMake(vertexRoom, VertexWidths, 5, a) != 0;
+        if (ok) {
+            fresh.positions = a[0], fresh.colors = a[1], fresh.normals = a[2], fresh.uvs = a[3];
+            fresh.reflectUvs = a[4];
+            fresh.vertexRoom = vertexRoom;
+        }
     }
     if (ok && newLines) {
-        fresh.linePositions = arraysAlloc(lineRoom, 3);
-        fresh.lineColors = arraysAlloc(lineRoom, 4);
-        ok = fresh.linePositions && fresh.lineColors;
+        float* a[2];
+        ok = blockMake(lineRoom, LineWidths, 2, a) != 0;
+        if (ok) {
+            fresh.linePositions = a[0], fresh.lineColors = a[1];
+            fresh.lineRoom = lineRoom;
+        }
     }
     if (!ok) {
         arraysFree(&fresh);
@@ -152,6 +181,7 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
         old.normals = scene->normals;
         old.uvs = scene->uvs;
         old.reflectUvs = scene->reflectUvs;
+        old.vertexRoom = scene->vertexStorage;
         scene->positions = fresh.positions;
         scene->colors = fresh.colors;
         scene->normals = fresh.normals;
@@ -162,6 +192,7 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     if (newLines || lineVertices == 0) {
         old.linePositions = scene->linePositions;
         old.lineColors = scene->lineColors;
+        old.lineRoom = scene->lineVertexStorage;
         scene->linePositions = fresh.linePositions;
         scene->lineColors = fresh.lineColors;
         scene->lineVertexStorage = (int32_t)lineRoom;
@@ -199,6 +230,8 @@ void sceneFreeArrays(SceneContext* scene) {
     old.reflectUvs = scene->reflectUvs;
     old.linePositions = scene->linePositions;
     old.lineColors = scene->lineColors;
+    old.vertexRoom = scene->vertexStorage;
+    old.lineRoom = scene->lineVertexStorage;
     arraysFree(&old);
     scene->positions = scene->colors = scene->normals = scene->uvs = scene->reflectUvs = nullptr;
     scene->linePositions = scene->lineColors = nullptr;
@@ -225,8 +258,6 @@ int32_t scenePushVertex(SceneContext* scene, float x, float y, float z, float r,
     n[0] = nx, n[1] = ny, n[2] = nz;
     float* t = scene->uvs + (size_t)i * 2;
     t[0] = u, t[1] = v;
-    float* rt = scene->reflectUvs + (size_t)i * 2;
-    rt[0] = 0.0f, rt[1] = 0.0f;
     scene->vertexCount++;
     return i;
 }
@@ -277,44 +308,66 @@ bool rangeFilled(const SceneContext* scene, int32_t first, int32_t count) {
     return first >= 0 && count > 0 && (int64_t)first + count <= scene->vertexCount;
 }
 
+// A table's elements in the order vantuTableFirst / vantuTableNext give, without a call per
+// element and without moving the table's cursor: walk slots 0 to slotWalkEnd - 1 and take
+// slotWalkAt of each (NULL for a free slot). When the elements fill the first slots (no free slot
+// among them, as in a table nothing was removed from) the walk goes straight through the storage.
+struct SlotWalk {
+    const VantuTable* table;
+    int32_t end;  // slots to visit
+    bool dense;   // slots 0 to end - 1 are all in use
+};
+
+void slotWalkBegin(SlotWalk* w, const VantuTable* t) {
+    int32_t n = vantuTableCount(t);
+    w->table = t;
+    // The last element by position is in slot n - 1 only when no slot below it is free.
+    w->dense = n > 0 && vantuTableAt(t, n - 1, 1) == vantuTableAt(t, n - 1, 0);
+    w->end = w->dense ? n : (t->storage ? t->capacity : 0);
+}
+
+inline void* slotWalkAt(const SlotWalk* w, int32_t slot) {
+    const VantuTable* t = w->table;
+    if (!w->dense) {
+        if (t->keyKind != VantuKeyValue) return vantuTableAt(t, slot, 0);
+        if (!((const VantuKeySlot*)t->keySlots)[slot].used) return nullptr;
+    }
+    return t->storage + (size_t)slot * (size_t)t->elementSize;
+}
+
 // Finds elements of a table keyed by point id by slot rather than by key: the points of a
 // polygon mostly follow the order in which their records were added, so the slot of the last
-// hit, moved by the difference of the ids, is tried first and checked against its key slot;
-// only a miss asks the table's index.
+// hit moved by the difference of the ids (the key plus the last hit's slot less its key) is
+// tried first and checked against its key slot; only a miss asks the table's index. The table's
+// blocks are taken when the cursor is made: nothing changes the tables while a pass is captured.
 struct SlotCursor {
-    const VantuTable* table;  // NULL: nothing to find
-    int32_t key;              // key of the last hit
-    int32_t slot;             // its slot
+    const VantuTable* table;       // NULL: nothing to find
+    const VantuKeySlot* keys;      // the table's key slots
+    const unsigned char* storage;  // its elements
+    uint64_t capacity;             // its slots; 0 without a table, so that every guess misses
+    size_t elementSize;
+    int64_t offset;                // slot less key of the last hit
 };
 
 void cursorInit(SlotCursor* c, const VantuTable* table) {
     c->table = table && table->keyKind == VantuKeyValue && vantuTableCount(table) > 0 ? table : nullptr;
-    c->key = 0;
-    c->slot = 0;
+    c->keys = c->table ? (const VantuKeySlot*)c->table->keySlots : nullptr;
+    c->storage = c->table ? c->table->storage : nullptr;
+    c->capacity = c->table ? (uint64_t)c->table->capacity : 0;
+    c->elementSize = c->table ? (size_t)c->table->elementSize : 0;
+    c->offset = 0;
 }
 
-// The cursor's miss: the key's slot from the table's index.
-const void* cursorFindSlow(SlotCursor* c, int32_t key) {
-    int32_t found = vantuTableIndexOf(c->table, key, 0);
-    if (found < 0) return nullptr;
-    c->slot = found;
-    c->key = key;
-    return vantuTableAt(c->table, found, 0);
-}
-
+// The element of that key, or NULL when there is none (or no table).
 inline const void* cursorFind(SlotCursor* c, int32_t key) {
-    const VantuTable* t = c->table;
-    if (!t) return nullptr;
-    int64_t slot = (int64_t)c->slot + ((int64_t)key - c->key);
-    if (slot >= 0 && slot < t->capacity) {
-        const VantuKeySlot* ks = (const VantuKeySlot*)t->keySlots + slot;
-        if (ks->used && ks->key == key) {
-            c->slot = (int32_t)slot;
-            c->key = key;
-            return t->storage + (size_t)slot * (size_t)t->elementSize;
-        }
+    int64_t slot = (int64_t)key + c->offset;
+    if ((uint64_t)slot >= c->capacity || !c->keys[slot].used || c->keys[slot].key != key) {
+        if (!c->table) return nullptr;
+        slot = vantuTableIndexOf(c->table, key, 0);
+        if (slot < 0) return nullptr;
+        c->offset = slot - key;
     }
-    return cursorFindSlow(c, key);
+    return c->storage + (size_t)slot * c->elementSize;
 }
 
 // What the vertices of one pass, or of one layer's line records, are made from, looked up once
@@ -333,6 +386,8 @@ struct CaptureSource {
     SlotCursor uvs;            // empty unless the image takes the model's coordinates
     bool scaleAlpha;           // an image pass: alpha scaled by the strength
     float strength;
+    bool plainColour;          // no colour table applies: every vertex has `colour`
+    float colour[4];           // then the fallback (or grey) with the pass's alpha
 };
 
 // withNormals false: for line records, which carry no normals.
@@ -359,6 +414,11 @@ void captureSourceInit(CaptureSource* s, SceneContext* scene, Model* model, Mode
     cursorInit(&s->uvs, coordSource(image) == CoordModel ? &image->uvs : nullptr);
     s->scaleAlpha = image != nullptr;
     s->strength = image ? image->strength : 1.0f;
+    s->plainColour = !s->layerColours.table && !s->modelColours.table;
+    const float* c = s->coloured ? s->fallback : GreyColour;
+    float a = c[3];
+    if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
+    s->colour[0] = c[0], s->colour[1] = c[1], s->colour[2] = c[2], s->colour[3] = a;
 }
 
 // The point's colour as modelPointColour gives it for the layer (grey with colours off).
@@ -370,58 +430,57 @@ const float* sourceColour(CaptureSource* s, int32_t id) {
 }
 
 // One vertex of a polygon pass: position, normal ((0, 0, 1) without one, or unlit), colour with
-// the pass's alpha, and the model's uv when the image takes them.
-struct CapturedVertex {
-    float p[3], c[4], n[3], uv[2];
-};
-
-void sourceVertex(CaptureSource* s, int32_t id, CapturedVertex* out) {
+// the pass's alpha, and the model's uv when the image takes them (else (0, 0)), each copied
+// straight from the model's record to where it goes.
+inline void sourceVertex(CaptureSource* s, int32_t id, float* p, float* c, float* n, float* uv) {
+    static const float Up[3] = {0.0f, 0.0f, 1.0f}, Zero[3] = {0.0f, 0.0f, 0.0f};
     const ModelPoint* point = (const ModelPoint*)cursorFind(&s->points, id);
-    if (point) out->p[0] = point->x, out->p[1] = point->y, out->p[2] = point->z;
-    else out->p[0] = out->p[1] = out->p[2] = 0.0f;
-    out->n[0] = 0.0f, out->n[1] = 0.0f, out->n[2] = 1.0f;
+    memcpy(p, point ? &point->x : Zero, 3 * sizeof(float));
+    const ModelNormal* normal = nullptr;
     if (s->lit) {
-        const ModelNormal* n = (const ModelNormal*)cursorFind(&s->layerNormals, id);
-        if (!n) n = (const ModelNormal*)cursorFind(&s->modelNormals, id);
-        if (n) out->n[0] = n->x, out->n[1] = n->y, out->n[2] = n->z;
+        normal = (const ModelNormal*)cursorFind(&s->layerNormals, id);
+        if (!normal) normal = (const ModelNormal*)cursorFind(&s->modelNormals, id);
     }
-    const float* c = sourceColour(s, id);
-    out->c[0] = c[0], out->c[1] = c[1], out->c[2] = c[2];
-    float a = c[3];
-    if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
-    out->c[3] = a;
-    out->uv[0] = out->uv[1] = 0.0f;
-    const ModelUv* uv = (const ModelUv*)cursorFind(&s->uvs, id);
-    if (uv) out->uv[0] = uv->u, out->uv[1] = uv->v;
+    memcpy(n, normal ? &normal->x : Up, 3 * sizeof(float));
+    if (s->plainColour) {
+        memcpy(c, s->colour, 4 * sizeof(float));
+    } else {
+        const float* colour = sourceColour(s, id);
+        float a = colour[3];
+        if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
+        float v[4] = {colour[0], colour[1], colour[2], a};
+        memcpy(c, v, sizeof v);
+    }
+    const ModelUv* t = (const ModelUv*)cursorFind(&s->uvs, id);
+    memcpy(uv, t ? &t->u : Zero, 2 * sizeof(float));
 }
 
 // Appends a polygon's points for one pass; its first index, or -1 when any point was refused.
 // A polygon that fits is written straight into the arrays; one that does not goes vertex by
-// vertex through scenePushVertex, which refuses (and reports) at the limit.
+// vertex through scenePushVertex, which refuses (and reports) at the limit. The reflection uvs
+// are not written: a pass that draws with them fills its range first.
 int32_t capturePolygon(SceneContext* scene, CaptureSource* source, ModelPolygon* polygon) {
     scene->drawCachesUsed = 1;
-    CapturedVertex v;
     int32_t count = polygon->count;
     if (scene->vertexFill && scene->positions && count > 0 &&
         (int64_t)scene->vertexCount + count <= scene->vertexCapacity) {
         int32_t first = scene->vertexCount;
-        for (int32_t i = 0; i < count; i++) {
-            sourceVertex(source, polygon->pointIds[i], &v);
-            size_t k = (size_t)first + (size_t)i;
-            memcpy(scene->positions + k * 3, v.p, sizeof v.p);
-            memcpy(scene->colors + k * 4, v.c, sizeof v.c);
-            memcpy(scene->normals + k * 3, v.n, sizeof v.n);
-            memcpy(scene->uvs + k * 2, v.uv, sizeof v.uv);
-            scene->reflectUvs[k * 2] = scene->reflectUvs[k * 2 + 1] = 0.0f;
-        }
+        size_t k = (size_t)first;
+        float* p = scene->positions + k * 3;
+        float* c = scene->colors + k * 4;
+        float* n = scene->normals + k * 3;
+        float* uv = scene->uvs + k * 2;
+        for (int32_t i = 0; i < count; i++, p += 3, c += 4, n += 3, uv += 2)
+            sourceVertex(source, polygon->pointIds[i], p, c, n, uv);
         scene->vertexCount += count;
         return first;
     }
     int32_t first = sceneVertexRefused;
     for (int32_t i = 0; i < count; i++) {
-        sourceVertex(source, polygon->pointIds[i], &v);
-        int32_t index = scenePushVertex(scene, v.p[0], v.p[1], v.p[2], v.c[0], v.c[1], v.c[2],
-                                        v.c[3], v.n[0], v.n[1], v.n[2], v.uv[0], v.uv[1]);
+        float p[3], c[4], n[3], uv[2];
+        sourceVertex(source, polygon->pointIds[i], p, c, n, uv);
+        int32_t index = scenePushVertex(scene, p[0], p[1], p[2], c[0], c[1], c[2], c[3], n[0],
+                                        n[1], n[2], uv[0], uv[1]);
         if (index == sceneVertexRefused) return sceneVertexRefused;
         if (i == 0) first = index;
     }
@@ -505,6 +564,14 @@ CoordSource passCoords(const SceneContext* scene, const ModelImage* image) {
     return src;
 }
 
+// Room in the run arrays for `most` entries, kept from call to call; their first entries.
+void runRoom(int32_t most, GLint** firsts, GLsizei** counts) {
+    size_t need = most > 0 ? (size_t)most : 1;
+    if (runFirsts.size() < need) runFirsts.resize(need), runCounts.resize(need);
+    *firsts = runFirsts.data();
+    *counts = runCounts.data();
+}
+
 // Draws polygons firsts[i], counts[i] (adjacent ranges) in one call. Filled strips go to GL as
 // one indexed triangle list holding each strip's triangles in the strip's own vertex order (odd
 // triangles as (i + 1, i, i + 2), as GL takes them from a strip), so the picture is the same.
@@ -527,16 +594,22 @@ void drawRun(SceneContext* scene, const GLint* firsts, const GLsizei* counts, si
         gl->drawArrays(GL_TRIANGLES, firsts[0], total);
         return;
     }
-    runIndices.clear();
+    size_t indices = 0;
+    for (size_t k = 0; k < n; k++)
+        if (counts[k] > 2) indices += (size_t)(counts[k] - 2) * 3;
+    runIndices.resize(indices);
+    GLuint* out = runIndices.data();
     for (size_t k = 0; k < n; k++) {
-        GLuint f = (GLuint)firsts[k];
-        for (GLsizei i = 0; i + 2 < counts[k]; i++) {
-            GLuint a = f + (GLuint)i;
-            if (i % 2 == 0) runIndices.insert(runIndices.end(), {a, a + 1, a + 2});
-            else runIndices.insert(runIndices.end(), {a + 1, a, a + 2});
+        GLuint a = (GLuint)firsts[k];
+        GLsizei i = 0;
+        // Triangles two at a time: (a, a + 1, a + 2) and (a + 2, a + 1, a + 3).
+        for (; i + 3 < counts[k]; i += 2, a += 2, out += 6) {
+            out[0] = a, out[1] = a + 1, out[2] = a + 2;
+            out[3] = a + 2, out[4] = a + 1, out[5] = a + 3;
         }
+        if (i + 2 < counts[k]) out[0] = a, out[1] = a + 1, out[2] = a + 2, out += 3;
     }
-    gl->drawElements(GL_TRIANGLES, (GLsizei)runIndices.size(), GL_UNSIGNED_INT, runIndices.data());
+    gl->drawElements(GL_TRIANGLES, (GLsizei)indices, GL_UNSIGNED_INT, runIndices.data());
 }
 
 // One polygon as sceneDrawStrip draws it, arrays already on.
@@ -589,13 +662,8 @@ int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, Mode
             triangles += p->count - 2;
         return triangles;
     }
-    if (scene->vertexFill) {
-        CaptureSource source;
-        bool sourceReady = false;
-        for (ModelPolygon* p = (ModelPolygon*)vantuTableFirst(polygons, nullptr); p;
-             p = (ModelPolygon*)vantuTableNext(polygons, nullptr))
-            captureIfNeeded(scene, &source, &sourceReady, model, layer, p, image, passIndex);
-    }
+    CaptureSource source;
+    bool sourceReady = false;
     CoordSource src = passCoords(scene, image);
     bool generated = src == CoordSphere || src == CoordCube;
     float mv[16], pr[16];
@@ -604,48 +672,62 @@ int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, Mode
     bool arraysOn = false;
     size_t drawn = 0;
     bool perPolygon = scene->options.points != 0;  // strips and points interleave per polygon
-    runFirsts.clear();
-    runCounts.clear();
+    // The run being gathered: n polygons with adjacent ranges, their triangles, whether all are
+    // triangles (a run that could not be drawn leaves its answer to the next), and where the last
+    // one's range ends.
+    GLint* firsts = nullptr;
+    GLsizei* counts = nullptr;
+    runRoom(vantuTableCount(polygons), &firsts, &counts);
+    size_t n = 0;
+    int32_t runTriangles = 0;
     bool allTriangles = true;
     int32_t runEnd = -1;
     auto flush = [&]() {
-        if (runFirsts.empty()) return;
-        int32_t first = runFirsts.front();
+        if (n == 0) return;
+        int32_t first = firsts[0];
         int32_t total = runEnd - first;
-        if (generated && !fillReflect(scene, mv, pr, first, total, src == CoordCube)) {
-            runFirsts.clear();
-            runCounts.clear();
-            return;
-        }
+        size_t k = n;
+        int32_t t = runTriangles;
+        n = 0;
+        runTriangles = 0;
+        if (generated && !fillReflect(scene, mv, pr, first, total, src == CoordCube)) return;
+        bool all = allTriangles;
+        allTriangles = true;
         if (!arraysOn) {
             passArraysOn(scene, src);
             arraysOn = true;
         }
         if (perPolygon) {
             // Each polygon's points switch the normal array off; the next strip has it again.
-            for (size_t i = 0; i < runFirsts.size(); i++) {
+            for (size_t i = 0; i < k; i++) {
                 if (drawn > 0 && scene->options.lighting)
                     sceneGL()->enableClientState(GL_NORMAL_ARRAY);
-                drawOnePolygon(scene, runFirsts[i], runCounts[i]);
+                drawOnePolygon(scene, firsts[i], counts[i]);
                 drawn++;
             }
         } else {
-            drawRun(scene, runFirsts.data(), runCounts.data(), runFirsts.size(), allTriangles);
+            drawRun(scene, firsts, counts, k, all);
         }
-        for (size_t i = 0; i < runCounts.size(); i++) triangles += runCounts[i] - 2;
-        runFirsts.clear();
-        runCounts.clear();
-        allTriangles = true;
+        triangles += t;
     };
-    for (ModelPolygon* p = (ModelPolygon*)vantuTableFirst(polygons, nullptr); p;
-         p = (ModelPolygon*)vantuTableNext(polygons, nullptr)) {
+    // One walk captures (in the capture frame) and draws: a polygon is captured before its range
+    // is looked at, and a run is drawn only from polygons already captured.
+    SlotWalk walk;
+    slotWalkBegin(&walk, polygons);
+    for (int32_t slot = 0; slot < walk.end; slot++) {
+        ModelPolygon* p = (ModelPolygon*)slotWalkAt(&walk, slot);
+        if (!p) continue;
+        captureIfNeeded(scene, &source, &sourceReady, model, layer, p, image, passIndex);
         int32_t first = p->firstVertex[passIndex];
-        if (!rangeFilled(scene, first, p->count)) continue;
+        int32_t count = p->count;
+        if (!rangeFilled(scene, first, count)) continue;
         if (first != runEnd) flush();
-        runFirsts.push_back(first);
-        runCounts.push_back(p->count);
-        if (p->count != 3) allTriangles = false;
-        runEnd = first + p->count;
+        firsts[n] = first;
+        counts[n] = count;
+        n++;
+        runTriangles += count - 2;
+        if (count != 3) allTriangles = false;
+        runEnd = first + count;
     }
     flush();
     if (arraysOn) passArraysOff();
@@ -694,12 +776,14 @@ void sceneDrawLines(SceneContext* scene, Model* model, ModelLayer* layer) {
             l->firstIndex = first;
         }
     }
-    runFirsts.clear();
-    runCounts.clear();
+    GLint* firsts = nullptr;
+    GLsizei* counts = nullptr;
+    runRoom(vantuTableCount(lines), &firsts, &counts);
+    size_t n = 0;
     int32_t runEnd = -1;
     bool arraysOn = false;
     auto flush = [&]() {
-        if (runFirsts.empty()) return;
+        if (n == 0) return;
         if (!arraysOn) {
             gl->vertexPointer(3, GL_FLOAT, 0, scene->positions);
             gl->colorPointer(4, GL_FLOAT, 0, scene->colors);
@@ -707,18 +791,17 @@ void sceneDrawLines(SceneContext* scene, Model* model, ModelLayer* layer) {
             gl->enableClientState(GL_COLOR_ARRAY);
             arraysOn = true;
         }
-        if (runFirsts.size() == 1) gl->drawArrays(GL_LINE_STRIP, runFirsts[0], runCounts[0]);
-        else gl->multiDrawArrays(GL_LINE_STRIP, runFirsts.data(), runCounts.data(),
-                                 (GLsizei)runFirsts.size());
-        runFirsts.clear();
-        runCounts.clear();
+        if (n == 1) gl->drawArrays(GL_LINE_STRIP, firsts[0], counts[0]);
+        else gl->multiDrawArrays(GL_LINE_STRIP, firsts, counts, (GLsizei)n);
+        n = 0;
     };
     for (ModelLine* l = (ModelLine*)vantuTableFirst(lines, nullptr); l;
          l = (ModelLine*)vantuTableNext(lines, nullptr)) {
         if (!rangeFilled(scene, l->firstIndex, l->count)) continue;
         if (l->firstIndex != runEnd) flush();
-        runFirsts.push_back(l->firstIndex);
-        runCounts.push_back(l->count);
+        firsts[n] = l->firstIndex;
+        counts[n] = l->count;
+        n++;
         runEnd = l->firstIndex + l->count;
     }
     flush();

@@ -24,9 +24,11 @@ enum {
 // every primitive as not captured; the next frame fills them. Each model is counted once, at the
 // first rebuild after its registration (its layers, images and primitives are taken as fixed from
 // then on); the storage is kept while it suffices, grown geometrically when it does not, and not
-// cleared (every vertex is written when it is appended). The scene; NULL, with the current model
-// message set and the old arrays, their contents and every draw cache kept, when the models need
-// more than sceneMaxVertices vertices or the memory cannot be had.
+// cleared (every vertex is written when it is appended, its reflection coordinates by the pass
+// that draws with them, before it draws); fresh storage gets its memory from the system as the
+// capture frame first writes it, in large pages where the system has them. The scene; NULL, with
+// the current model message set and the old arrays, their contents and every draw cache kept,
+// when the models need more than sceneMaxVertices vertices or the memory cannot be had.
 SceneContext* sceneAllocArrays(SceneContext* scene);
 // Frees the vertex and line arrays (both capacities 0, filling off); the next model load makes
 // them again. For the end of a scene's life.

@@ -91,7 +91,7 @@ struct SceneContext {
     float* colors;                // 4 per vertex
     float* normals;               // 3 per vertex
     float* uvs;                   // 2 per vertex
-    float* reflectUvs;            // 2 per vertex
+    float* reflectUvs;            // 2 per vertex, written by the pass that draws with them
     int32_t vertexStorage;        // vertices the five arrays have room for (at least the capacity)
     int32_t drawCachesUsed;       // 1 once a primitive was captured since the last rebuild
     int32_t lineFill;             // line arrays (normals display): fill flag, used, capacity

@@ -271,6 +271,30 @@ void e2eEnd(E2eSession* s) {
     }
 }
 
+std::vector<std::string> e2eListOutsideKit(const E2eSession* s) {
+    std::vector<std::string> lines;
+    const fs::path root(s->kitDir);
+    const std::vector<std::string> own = {"stdout.txt", "stderr.txt", "browser.txt", "browser.sh", "shot.rgb"};
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(root).generic_string();
+        if (rel == "drummock") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (std::find(own.begin(), own.end(), rel) != own.end()) continue;
+        struct stat st {};
+        if (lstat(it->path().c_str(), &st) != 0) continue;
+        lines.push_back(rel + " " + std::to_string(static_cast<long long>(st.st_size)) + " " +
+                        std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+                        std::to_string(static_cast<long long>(st.st_mtim.tv_nsec)));
+    }
+    if (ec) lines.push_back("(listing failed: " + ec.message() + ")");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 std::vector<std::string> e2eOutputLines(const E2eSession* s) {
     std::vector<std::string> lines;
     std::istringstream in(readFile(s->outPath));
@@ -569,8 +593,13 @@ std::vector<E2eImage> e2eNodePictures(const E2eSession* s, const std::vector<E2e
 }
 
 bool e2eSplashShown(const E2eSession* s, const E2eImage& screen) {
+    // Kept per copy: a test may have changed its copy's splash.
+    static std::string copy;
     static E2eImage splash;
-    if (splash.width == 0) splash = e2eScaled(e2eKitImage(s, "splash"), 256, 192);
+    if (copy != s->kitDir) {
+        splash = e2eScaled(e2eKitImage(s, "splash"), 256, 192);
+        copy = s->kitDir;
+    }
     E2eImage small = e2eScaled(screen, 256, 192);
     return e2eDiffAt(small, 0, 0, splash) < 10.0;
 }

@@ -78,6 +78,12 @@ std::vector<std::string> e2eOutputLines(const E2eSession* s);
 // Waits up to seconds until the console holds a line equal to line.
 bool e2eWaitLine(E2eSession* s, const std::string& line, double seconds);
 
+// Every entry of the copy outside the kit's own folder drummock/ (ui/, ui64/, audio/ and whatever
+// else appears beside them), as "path size modification-time" lines, sorted; the driver's own
+// files (console captures, the browser recorder, screenshots) are left out. Two listings taken
+// before and after a run are equal when the program wrote nothing outside the kit's folder.
+std::vector<std::string> e2eListOutsideKit(const E2eSession* s);
+
 // ---- Input -------------------------------------------------------------------------------------
 
 // Runs xdotool with the arguments against the session's display; true when it succeeded.

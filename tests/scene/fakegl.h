@@ -57,6 +57,7 @@ struct FakeGL {
     GLuint bound2D = 0, boundCube = 0;
     const void* texPointer = nullptr;
     int texImages = 0;
+    std::vector<GLuint> elements;  // the indices of every drawElements call, one after another
 
     static FakeGL*& current() {
         static FakeGL* fake = nullptr;
@@ -100,6 +101,7 @@ struct FakeGL {
     void clear() {
         calls.clear();
         draws.clear();
+        elements.clear();
     }
 
     static void log(const char* name, double a0 = 0, double a1 = 0, double a2 = 0, double a3 = 0) {
@@ -227,6 +229,7 @@ struct FakeGL {
         gl->drawElements = [](GLenum m, GLsizei count, GLenum, const void* indices) {
             log("drawElements", m, count);
             const GLuint* ix = (const GLuint*)indices;
+            current()->elements.insert(current()->elements.end(), ix, ix + count);
             GLuint lo = ~0u, hi = 0;
             for (GLsizei i = 0; i < count; i++) lo = std::min(lo, ix[i]), hi = std::max(hi, ix[i]);
             if (count > 0) draw(m, (GLint)lo, (GLsizei)(hi - lo + 1), true);

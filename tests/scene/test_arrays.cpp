@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakegl.h"
+#include "model/build.h"
 #include "model/model.h"
 #include "model/query.h"
 #include "render_fixture.h"
@@ -215,6 +216,96 @@ TEST_F(Arrays, ArraysWithRoomToSpareRefuseAtTheCapacity) {
     EXPECT_EQ(scene.vertexCapacity, 4);
     EXPECT_LE(scene.vertexStorage, 4 * scene.vertexCapacity);
     EXPECT_LE(scene.lineVertexStorage, 4 * scene.lineVertexCapacity);
+}
+
+// A run of strips that are not all triangles goes to GL as one triangle list holding each strip's
+// triangles as GL makes them from a strip: triangle i is (i, i + 1, i + 2) for even i and
+// (i + 1, i, i + 2) for odd i, so the winding (and with it culling) stays the strip's. The same
+// list again in the next frame.
+TEST_F(Arrays, RunsOfStripsGoToGLAsTheTrianglesOfEachStrip) {
+    const std::vector<std::vector<int>> cases = {{4, 4}, {3, 5}, {6, 7, 3}, {5, 4, 7, 6, 3}};
+    int n = 0;
+    for (const auto& lengths : cases) {
+        // Each strip over points of its own, zig-zagging along x.
+        std::string text = "points\n";
+        for (int i = 1; i <= 40; i++)
+            text += std::to_string(i) + " " + std::to_string(i / 2) + " " + std::to_string(i % 2) + " 0\n";
+        text += "layer a 1 1 1 double\ntriangles\n";
+        std::vector<GLuint> expected;
+        GLuint first = 0;
+        std::string name;
+        for (int count : lengths) {
+            text += "2";  // a strip of any length
+            for (int i = 1; i <= count; i++) text += " " + std::to_string((int)first + i);
+            text += "\n";
+            for (int i = 0; i + 2 < count; i++) {
+                GLuint a = first + (GLuint)i;
+                if (i % 2 == 0) expected.insert(expected.end(), {a, a + 1, a + 2});
+                else expected.insert(expected.end(), {a + 1, a, a + 2});
+            }
+            first += (GLuint)count;
+            name += std::to_string(count) + " ";
+        }
+        SCOPED_TRACE("strips of " + name);
+        sceneReset(&scene, 1);
+        FakeGL gl;
+        ASSERT_NE(load("strips" + std::to_string(n++), text), 0);
+        for (int frame = 0; frame < 2; frame++) {
+            gl.clear();
+            sceneRender(&scene);
+            EXPECT_EQ(gl.count("drawElements"), 1) << "frame " << frame;
+            EXPECT_EQ(gl.elements, expected) << "frame " << frame;
+            ASSERT_EQ(gl.draws.size(), 1u);
+            EXPECT_EQ(gl.draws[0].mode, (GLenum)GL_TRIANGLES);
+        }
+        EXPECT_EQ(scene.vertexCount, (int32_t)first);
+    }
+}
+
+// A layer's polygons are captured and drawn in table order also when the table has a free slot
+// (a polygon removed straight from it) or a polygon added into one: the free slot's leftover bytes
+// are never taken for a polygon, and the polygon in a reused slot comes in that slot's place.
+TEST_F(Arrays, PolygonTablesWithFreedSlotsAreDrawnInTableOrder) {
+    const std::string quads = "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0) +
+                              renderTestQuad(5, 2, 0, 3, 1, 0) + renderTestQuad(9, 4, 0, 5, 1, 0);
+    for (bool refill : {false, true}) {
+        SCOPED_TRACE(refill ? "freed slot reused" : "freed slot left free");
+        sceneReset(&scene, 1);
+        FakeGL gl;
+        int32_t id = load(refill ? "refilled" : "holed", quads);
+        ASSERT_NE(id, 0);
+        Model* m = model(id);
+        ModelLayer* l = layer(id, "a");
+        ASSERT_NE(l, nullptr);
+        ModelPolygon* second = (ModelPolygon*)vantuTableAt(&l->polygons, 1, 0);
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(vantuTableRemove(&l->polygons, second->id), 1);
+        if (refill) {
+            const int32_t ids[4] = {12, 11, 10, 9};
+            ASSERT_NE(modelAddPolygon(m, "a", 4, ids, 0), 0);
+        }
+        sceneRender(&scene);
+
+        int32_t next = 0, polygons = 0;
+        for (ModelPolygon* p = (ModelPolygon*)vantuTableFirst(&l->polygons, nullptr); p;
+             p = (ModelPolygon*)vantuTableNext(&l->polygons, nullptr), polygons++) {
+            int32_t first = -1;
+            for (int32_t f : p->firstVertex)
+                if (f != -1) first = f;
+            ASSERT_EQ(first, next) << "polygon " << polygons;
+            for (int i = 0; i < p->count; i++) {
+                const ModelPoint* point = modelFindPoint(m, p->pointIds[i]);
+                ASSERT_NE(point, nullptr);
+                EXPECT_EQ(scene.positions[(size_t)(first + i) * 3], point->x) << "polygon " << polygons;
+            }
+            next += p->count;
+        }
+        EXPECT_EQ(polygons, refill ? 3 : 2);
+        EXPECT_EQ(scene.vertexCount, next);
+        int covered = 0;
+        for (auto& draw : gl.draws) covered += draw.count;
+        EXPECT_EQ(covered, next);
+    }
 }
 
 }  // namespace
