@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "helper_driver.h"
+#include "helper_kit.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
 
@@ -37,15 +38,6 @@ bool removeFiles(const std::string& kit, const std::vector<std::string>& rels) {
     return true;
 }
 
-// Replaces the first occurrence of from; false when the file does not hold it.
-bool replaceText(const std::string& path, const std::string& from, const std::string& to) {
-    std::string text = testReadFile(path);
-    size_t at = text.find(from);
-    if (at == std::string::npos) return false;
-    text.replace(at, from.size(), to);
-    return testWriteFile(path, text);
-}
-
 bool appendText(const std::string& path, const std::string& more) {
     std::string text = testReadFile(path);
     return !text.empty() && testWriteFile(path, text + more);
@@ -61,7 +53,7 @@ std::string childLine(const std::string& name) { return "child " + name + " 0 0 
 
 bool setChildCount(const std::string& kit, const std::string& name, const std::string& id, const std::string& was,
                    const std::string& now) {
-    return replaceText(kitFile(kit, "drummock/database.tcl"), partLine(name, id, was), partLine(name, id, now));
+    return e2eReplaceInFile(kitFile(kit, "drummock/database.tcl"), partLine(name, id, was), partLine(name, id, now));
 }
 
 bool cutShort(const std::string& path, uintmax_t size) {
@@ -117,13 +109,13 @@ bool removeRootAndAssemblyModels(const std::string& kit) {
 bool removeMoveHandle(const std::string& kit) { return removeFiles(kit, {"drummock/axis.mod"}); }
 
 bool duplicatePartId(const std::string& kit) {
-    return replaceText(kitFile(kit, "drummock/database.tcl"), partLine("Drum Stick", "stick", "0"),
-                       partLine("Drum Stick", "pedal", "0"));
+    return e2eReplaceInFile(kitFile(kit, "drummock/database.tcl"), partLine("Drum Stick", "stick", "0"),
+                            partLine("Drum Stick", "pedal", "0"));
 }
 
 bool childTakesRootId(const std::string& kit) {
-    return replaceText(kitFile(kit, "drummock/database.tcl"), partLine("Drum Stick", "stick", "0"),
-                       partLine("Drum Stick", "drummock", "0"));
+    return e2eReplaceInFile(kitFile(kit, "drummock/database.tcl"), partLine("Drum Stick", "stick", "0"),
+                            partLine("Drum Stick", "drummock", "0"));
 }
 
 bool countBelowItsLines(const std::string& kit) { return setChildCount(kit, "Drum Shell", "shell", "3", "1"); }
@@ -168,7 +160,7 @@ bool longDatabaseLines(const std::string& kit) {
     std::string comment = "#" + std::string(1022, 'x') + partLine("Hidden", "pedal", "0");
     comment.pop_back();
     comment += " " + std::string(5000 - comment.size() - 1, 'x') + "\n";
-    return replaceText(kitFile(kit, "drummock/database.tcl"), stick, padded) &&
+    return e2eReplaceInFile(kitFile(kit, "drummock/database.tcl"), stick, padded) &&
            appendText(kitFile(kit, "drummock/database.tcl"), comment);
 }
 
@@ -176,8 +168,8 @@ bool longModelLines(const std::string& kit) {
     std::string line = "1";
     while (line.size() < 5000) line += " 0.5";
     line += "\n";
-    return replaceText(kitFile(kit, "drummock/pedal.mod"), "points\n", "points\n" + line) &&
-           replaceText(kitFile(kit, "drummock/l_pedal.mod"), "points\n", "points\n" + line);
+    return e2eReplaceInFile(kitFile(kit, "drummock/pedal.mod"), "points\n", "points\n" + line) &&
+           e2eReplaceInFile(kitFile(kit, "drummock/l_pedal.mod"), "points\n", "points\n" + line);
 }
 
 // a names b which names a, in both forms of two parts; a model naming itself, also in other case.
@@ -415,15 +407,9 @@ std::vector<std::string> firstSix(std::vector<std::string> ids) {
     return ids;
 }
 
-std::string text(const std::vector<std::string>& ids) {
-    std::string out;
-    for (const std::string& id : ids) out += "[" + id + "]";
-    return out;
-}
-
 // The bar as read from the last screenshot, with each slot's two best matches.
 std::string barText(const E2eSession* s) {
-    std::string out = text(barShows(s->last)) + ", best matches";
+    std::string out = e2eIdsText(barShows(s->last)) + ", best matches";
     for (int k = 0; k < 6; k++) {
         std::vector<std::pair<double, int>> scores = slotScores(s->last, k);
         char line[96];
@@ -444,13 +430,6 @@ bool splashShown(const E2eImage& screen) {
     return e2eDiffAt(e2eScaled(screen, 256, 192), 0, 0, splash) < 10.0;
 }
 
-std::vector<int> axesShown(E2eSession* s) {
-    std::vector<int> axes;
-    for (int a = 0; a < 3; a++)
-        if (e2eFindHandles(s, s->last, a).count > 0) axes.push_back(a);
-    return axes;
-}
-
 // Opens the menu and presses "diff0" once it has flown into its place (148, 10).
 bool restartAtDifficultyZero(E2eSession* s) {
     if (!e2eClickButton(s, 10, 10)) return false;
@@ -460,28 +439,18 @@ bool restartAtDifficultyZero(E2eSession* s) {
     return shown && e2eClickButton(s, e2eBarX, 10);
 }
 
-// Console error output that tells of a crash or of memory misuse.
-std::string crashSigns(const E2eSession* s) {
-    const char* const signs[] = {"Sanitizer", "runtime error", "Segmentation", "Aborted", "terminate called",
-                                 "double free", "corrupted", "stack smashing", "core dumped"};
-    std::string err = testReadFile(s->errPath), found;
-    for (const char* sign : signs)
-        if (err.find(sign) != std::string::npos) found += std::string(found.empty() ? "" : ", ") + sign;
-    return found.empty() ? "" : found + " in:\n" + err;
-}
-
 // For a failed wait: whether the program still runs, or its exit code (128 + signal when killed),
 // and any signs of a crash.
 std::string programState(E2eSession* s) {
     std::string state = e2eWaitExit(s, 0.0) ? "the program ended with code " + std::to_string(s->exitCode)
                                             : "the program runs";
-    std::string signs = crashSigns(s);
+    std::string signs = e2eCrashSigns(s);
     return signs.empty() ? state : state + "; " + signs;
 }
 
 // The saved state a glue wrote: version 1, a matching checksum, difficulty 0, one flag per node.
 void expectSavedState(const E2eSession* s, size_t nodes, int built) {
-    std::string bytes = testReadFile(s->kitDir + "/drummock/saved_state.dat");
+    std::string bytes = e2eSavedState(s);
     ASSERT_EQ(bytes.size(), nodes + 3) << "saved state of " << bytes.size() << " bytes";
     unsigned sum = 0;
     int flags = 0;
@@ -525,7 +494,7 @@ TEST_P(BadKit, StartsShowsWhatItCanAndKeepsWorking) {
     std::vector<int> axes;
     if (c.handlesApart) {
         EXPECT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage&) {
-            axes = axesShown(&session);
+            axes = e2eAxesShown(&session);
             return !axes.empty() && axes.back() <= 1;
         })) << "handles of " << axes.size() << " axes, the last " << (axes.empty() ? -1 : axes.back());
     }
@@ -544,7 +513,7 @@ TEST_P(BadKit, StartsShowsWhatItCanAndKeepsWorking) {
     ASSERT_TRUE(e2eKey(&session, "Escape"));
     ASSERT_TRUE(e2eWaitExit(&session, 10.0)) << "the program did not end on Esc";
     EXPECT_EQ(session.exitCode, 0);
-    EXPECT_EQ(crashSigns(&session), "");
+    EXPECT_EQ(e2eCrashSigns(&session), "");
     EXPECT_EQ(e2eListOutsideKit(&session), outside);
 }
 
@@ -597,7 +566,7 @@ TEST_P(NoPart, PrintsTheTwoLinesAndExitsWithOne) {
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[7], "Drummock data files are not found...");
     EXPECT_EQ(lines[8], "./drummock/database.tcl");
-    EXPECT_EQ(crashSigns(&session), "");
+    EXPECT_EQ(e2eCrashSigns(&session), "");
     EXPECT_EQ(e2eListOutsideKit(&session), outside);
 }
 

@@ -12,133 +12,27 @@
 #include <vector>
 
 #include "helper_driver.h"
+#include "helper_kit.h"
 #include "testutil.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// ---- The kit as built, read before a case changes it ------------------------------------------
-
-struct Kit {
-    std::vector<E2eNode> tree;
-    std::vector<E2eImage> pictures;  // the kit image of each node
-    E2eImage splash;                 // the splash picture scaled to 256 x 192
-};
-
-Kit readKit(const E2eSession* s) {
-    Kit kit;
-    kit.tree = e2eReadTree(s);
-    kit.pictures = e2eNodePictures(s, kit.tree);
-    kit.splash = e2eScaled(e2eKitImage(s, "splash"), 256, 192);
-    return kit;
-}
-
-int nodeIndex(const Kit& kit, const std::string& id) {
-    for (size_t i = 0; i < kit.tree.size(); i++)
-        if (kit.tree[i].id == id) return (int)i;
-    return -1;
-}
-
-std::vector<bool> builtOf(const Kit& kit, const std::vector<std::string>& ids) {
-    std::vector<bool> built(kit.tree.size(), false);
-    for (const std::string& id : ids)
-        if (nodeIndex(kit, id) >= 0) built[nodeIndex(kit, id)] = true;
-    return built;
-}
-
-// The bar a user expects for a node: its ancestors from the root, the node, its unbuilt children.
-std::vector<std::string> expectedBar(const Kit& kit, int node, const std::vector<bool>& built) {
-    std::vector<std::string> ids;
-    for (int a = kit.tree[node].parent; a >= 0; a = kit.tree[a].parent) ids.insert(ids.begin(), kit.tree[a].id);
-    ids.push_back(kit.tree[node].id);
-    for (int c : kit.tree[node].children)
-        if (!built[c]) ids.push_back(kit.tree[c].id);
-    ids.resize(6);
-    return ids;
-}
-
-bool waitBar(E2eSession* s, const Kit& kit, const std::vector<std::string>& ids, double seconds = 15.0) {
-    return e2eWaitUntil(s, seconds, [&](const E2eImage& shot) { return e2eBarIds(shot, kit.tree, kit.pictures) == ids; });
-}
-
-std::string barText(E2eSession* s, const Kit& kit) {
-    std::string text;
-    for (const std::string& id : e2eBarIds(s->last, kit.tree, kit.pictures)) text += "[" + id + "]";
-    return text;
-}
-
-int barSlot(E2eSession* s, const Kit& kit, const std::string& id) {
-    std::vector<std::string> ids = e2eBarIds(s->last, kit.tree, kit.pictures);
-    auto it = std::find(ids.begin(), ids.end(), id);
-    return it == ids.end() ? -1 : (int)(it - ids.begin());
-}
-
-bool splashShown(const Kit& kit, const E2eImage& shot) {
-    return e2eDiffAt(e2eScaled(shot, 256, 192), 0, 0, kit.splash) < 10.0;
-}
-
-std::vector<int> axesShown(E2eSession* s) {
-    std::vector<int> axes;
-    for (int a = 0; a < 3; a++)
-        if (e2eFindHandles(s, s->last, a).count > 0) axes.push_back(a);
-    return axes;
-}
-
-bool waitAxes(E2eSession* s, const std::vector<int>& axes, double seconds = 10.0) {
-    return e2eWaitUntil(s, seconds, [&](const E2eImage&) { return axesShown(s) == axes; });
-}
-
+// The scene between the top buttons and the bar.
 const E2eRect Scene = {0, 150, e2eWidth, e2eBarY - 150};
 
-// Takes screenshots until two in a row show the same scene.
-bool waitStill(E2eSession* s, double seconds = 8.0) {
-    E2eImage previous;
-    return e2eWaitUntil(s, seconds, [&](const E2eImage& shot) {
-        bool still = previous.width > 0 && e2eCountChanged(previous, shot, Scene, 8) < 20;
-        previous = shot;
-        return still;
-    });
-}
-
-// ---- Saved progress ---------------------------------------------------------------------------
-
-std::string savedStatePath(const E2eSession* s) { return s->kitDir + "/drummock/saved_state.dat"; }
-
-// Sets byte 1 to the sum of the bytes after it.
-std::string withChecksum(std::string bytes) {
-    unsigned sum = 0;
-    for (size_t i = 2; i < bytes.size(); i++) sum += (unsigned char)bytes[i];
-    if (bytes.size() > 1) bytes[1] = (char)(sum & 255);
-    return bytes;
-}
-
-// The record a save writes: version 1, checksum, difficulty, a flag per node in post-order.
-std::string stateRecord(const Kit& kit, int difficulty, const std::vector<bool>& built) {
-    std::string bytes = {1, 0, (char)difficulty};
-    for (int i : e2ePostOrder(kit.tree)) bytes += (char)(built[i] ? 1 : 0);
-    return withChecksum(bytes);
-}
-
-std::string hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) out += std::to_string(c) + " ";
-    return out;
+// The progress with those nodes built.
+std::vector<bool> builtOf(const E2eKit& kit, const std::vector<std::string>& ids) {
+    std::vector<bool> built(kit.tree.size(), false);
+    for (const std::string& id : ids)
+        if (e2eNodeIndex(kit, id) >= 0) built[e2eNodeIndex(kit, id)] = true;
+    return built;
 }
 
 // ---- Changing the copy ------------------------------------------------------------------------
 
 std::string kitPath(const std::string& kitDir, const std::string& name) { return kitDir + "/drummock/" + name; }
-
-// Replaces every occurrence of from in the file; false when there is none (the case would not
-// change the kit) or the file cannot be written.
-bool replaceIn(const std::string& path, const std::string& from, const std::string& to) {
-    std::string text = testReadFile(path);
-    size_t at = text.find(from);
-    if (at == std::string::npos) return false;
-    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-    return testWriteFile(path, text);
-}
 
 bool moveTo(const std::string& from, const std::string& to) {
     std::error_code ec;
@@ -165,38 +59,6 @@ std::vector<std::string> kitFolderNames(const E2eSession* s) {
 
 // ---- A run ------------------------------------------------------------------------------------
 
-// The first line of the program's stderr that tells of a crash, or "".
-std::string crashReport(const E2eSession* s) {
-    static const char* const markers[] = {"Sanitizer", "runtime error", "Segmentation", "Aborted", "terminate called",
-                                          "core dumped", "double free", "corrupted", "stack smashing", "Assertion"};
-    std::string text = testReadFile(s->errPath);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        for (const char* m : markers)
-            if (line.find(m) != std::string::npos) return line;
-        start = end + 1;
-    }
-    return "";
-}
-
-// Starts the program in the copy and waits for its first screen: the splash, or with a device
-// option the main screen's bar with the root's icon.
-bool startProgram(E2eSession* s, const Kit& kit, const std::vector<std::string>& args = {}) {
-    if (!e2eStartProgram(s, args)) return false;
-    bool device = !args.empty() && args[0].rfind("-i", 0) == 0;
-    return e2eWaitUntil(s, 30.0, [&](const E2eImage& shot) {
-        return device ? e2eBarShows(shot, 0, kit.pictures[0]) : splashShown(kit, shot);
-    });
-}
-
-// Leaves the splash by a click; the root's bar then shows the root and its unbuilt children.
-bool enterMain(E2eSession* s, const Kit& kit, const std::vector<bool>& built) {
-    return e2eClick(s, 512, 384) && waitBar(s, kit, expectedBar(kit, 0, built));
-}
-
 // Ends a run the way a user does and checks it ended well: the program still ran, Esc ends it
 // with code 0, stderr reports no crash and nothing outside the kit's folder changed.
 void endRun(E2eSession* s, const std::vector<std::string>& outsideBefore) {
@@ -206,60 +68,41 @@ void endRun(E2eSession* s, const std::vector<std::string>& outsideBefore) {
         ASSERT_TRUE(e2eWaitExit(s, 10.0)) << "the program did not end on Esc";
     }
     EXPECT_EQ(s->exitCode, 0);
-    EXPECT_EQ(crashReport(s), "");
+    EXPECT_EQ(e2eCrashSigns(s), "");
     EXPECT_EQ(e2eListOutsideKit(s), outsideBefore);
-}
-
-// Opens the menu and presses the restart button of a difficulty (at 148 + 138 k, 10).
-bool restartAt(E2eSession* s, int difficulty) {
-    if (!e2eClickButton(s, 10, 10)) return false;
-    int x = e2eBarX + e2eBarStep * difficulty;
-    E2eImage button = e2eUiImage(s, "button_restart_d" + std::to_string(difficulty));
-    if (!e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, x, 10, button) < 12.0; }))
-        return false;
-    return e2eClickButton(s, x, 10);
-}
-
-// Presses the mode button at the bottom left, then the mode's button it brings in above it.
-bool chooseMode(E2eSession* s, const std::string& mode) {
-    if (!e2eClickButton(s, 10, e2eBarY)) return false;
-    int y = e2eBarY - (mode == "paint" ? 1 : 2) * e2eBarStep;
-    E2eImage button = e2eUiImage(s, mode + "mode");
-    if (!e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestMatchNear(shot, 10, y, button) > 0.9; }))
-        return false;
-    return e2eClickButton(s, 10, y);
 }
 
 // ---- Saved progress that is wrong or cut short ------------------------------------------------
 
 // A good record of the kit: difficulty 0 (a chosen part starts in place and is glued at once),
 // the pedal built. Each case spoils it its own way.
-std::string goodRecord(const Kit& kit) { return stateRecord(kit, 0, builtOf(kit, {"pedal"})); }
+std::string goodRecord(const E2eKit& kit) { return e2eStateRecord(kit, 0, builtOf(kit, {"pedal"})); }
 
 // Where the pedal's flag stands in the record.
-size_t pedalByte(const Kit& kit) {
+size_t pedalByte(const E2eKit& kit) {
     std::vector<int> order = e2ePostOrder(kit.tree);
-    return 3 + (size_t)(std::find(order.begin(), order.end(), nodeIndex(kit, "pedal")) - order.begin());
+    return 3 + (size_t)(std::find(order.begin(), order.end(), e2eNodeIndex(kit, "pedal")) - order.begin());
 }
 
 struct StateCase {
     const char* name;
-    std::string (*file)(const Kit& kit);  // what saved_state.dat holds at the start
+    std::string (*file)(const E2eKit& kit);  // what saved_state.dat holds at the start
     bool applied;  // read (difficulty 0, the pedal built); else ignored (difficulty 2, nothing built)
 };
 
 void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
 
 const StateCase StateCases[] = {
-    {"WrongVersion", [](const Kit& k) { std::string b = goodRecord(k); b[0] = 2; return b; }, false},
-    {"WrongChecksum", [](const Kit& k) { std::string b = goodRecord(k); b[1] = (char)(b[1] + 1); return b; }, false},
-    {"Empty", [](const Kit&) { return std::string(); }, false},
-    {"VersionAndChecksumOnly", [](const Kit& k) { return goodRecord(k).substr(0, 2); }, false},
+    {"WrongVersion", [](const E2eKit& k) { std::string b = goodRecord(k); b[0] = 2; return b; }, false},
+    {"WrongChecksum", [](const E2eKit& k) { std::string b = goodRecord(k); b[1] = (char)(b[1] + 1); return b; }, false},
+    {"Empty", [](const E2eKit&) { return std::string(); }, false},
+    {"VersionAndChecksumOnly", [](const E2eKit& k) { return goodRecord(k).substr(0, 2); }, false},
     // Cut just before the pedal's flag: the checksum still counts it.
-    {"CutAmidTheFlags", [](const Kit& k) { return goodRecord(k).substr(0, pedalByte(k)); }, false},
-    {"MoreFlagsThanTheTree", [](const Kit& k) { return withChecksum(goodRecord(k) + std::string(3, '\1')); }, true},
+    {"CutAmidTheFlags", [](const E2eKit& k) { return goodRecord(k).substr(0, pedalByte(k)); }, false},
+    {"MoreFlagsThanTheTree", [](const E2eKit& k) { return e2eWithChecksum(goodRecord(k) + std::string(3, '\1')); }, true},
     // Up to the pedal's flag, the checksum made to match: the nodes after it keep "not built".
-    {"FewerFlagsThanTheTree", [](const Kit& k) { return withChecksum(goodRecord(k).substr(0, pedalByte(k) + 1)); }, true},
+    {"FewerFlagsThanTheTree",
+     [](const E2eKit& k) { return e2eWithChecksum(goodRecord(k).substr(0, pedalByte(k) + 1)); }, true},
 };
 
 class BadSavedState : public E2eTest, public ::testing::WithParamInterface<StateCase> {};
@@ -269,31 +112,31 @@ class BadSavedState : public E2eTest, public ::testing::WithParamInterface<State
 TEST_P(BadSavedState, StartsAsItSaysAndTheNextSaveIsGood) {
     const StateCase& c = GetParam();
     ASSERT_TRUE(e2eMakeKitCopy(&session));
-    Kit kit = readKit(&session);
-    ASSERT_GE(nodeIndex(kit, "pedal"), 0);
-    ASSERT_GE(nodeIndex(kit, "stick"), 0);
-    ASSERT_TRUE(testWriteFile(savedStatePath(&session), c.file(kit)));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_GE(e2eNodeIndex(kit, "pedal"), 0);
+    ASSERT_GE(e2eNodeIndex(kit, "stick"), 0);
+    ASSERT_TRUE(testWriteFile(e2eStatePath(&session), c.file(kit)));
     std::vector<bool> built = builtOf(kit, c.applied ? std::vector<std::string>{"pedal"} : std::vector<std::string>{});
     const std::vector<std::string> outside = e2eListOutsideKit(&session);
     ASSERT_TRUE(e2eStartDisplay(&session));
-    ASSERT_TRUE(startProgram(&session, kit));
-    ASSERT_TRUE(enterMain(&session, kit, built)) << barText(&session, kit);
+    ASSERT_TRUE(e2eStartKit(&session, kit));
+    ASSERT_TRUE(e2eEnterMain(&session, kit, built)) << e2eBarText(&session, kit);
     if (!c.applied) {
         // The default difficulty 2: the pedal starts displaced along x and y. Restart at 0.
-        ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "pedal")));
-        ASSERT_TRUE(waitAxes(&session, {0, 1})) << "axes shown: " << axesShown(&session).size();
-        ASSERT_TRUE(restartAt(&session, 0));
-        ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
+        ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "pedal")));
+        ASSERT_TRUE(e2eWaitAxes(&session, {0, 1})) << "axes shown: " << e2eAxesShown(&session).size();
+        ASSERT_TRUE(e2eRestartAt(&session, 0));
+        ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
     }
     // At difficulty 0 the stick starts in place: glued at once, and saved.
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "stick")));
-    built[nodeIndex(kit, "stick")] = true;
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
-    EXPECT_EQ(hex(testReadFile(savedStatePath(&session))), hex(stateRecord(kit, 0, built)));
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "stick")));
+    built[e2eNodeIndex(kit, "stick")] = true;
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
+    EXPECT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(e2eStateRecord(kit, 0, built)));
     endRun(&session, outside);
 
-    ASSERT_TRUE(startProgram(&session, kit));
-    EXPECT_TRUE(enterMain(&session, kit, built)) << barText(&session, kit);
+    ASSERT_TRUE(e2eStartKit(&session, kit));
+    EXPECT_TRUE(e2eEnterMain(&session, kit, built)) << e2eBarText(&session, kit);
     endRun(&session, outside);
 }
 
@@ -398,7 +241,7 @@ class BadActionList : public E2eTest {};
 
 TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
     ASSERT_TRUE(e2eMakeKitCopy(&session));
-    Kit kit = readKit(&session);
+    E2eKit kit = e2eKitRead(&session);
     ASSERT_TRUE(testWriteFile(kitPath(session.kitDir, "actions.tcl"), ActionList));
     // Toggle pictures for actions 6 to 13, each pair told apart from the others.
     const std::vector<std::string> parts = {"barrel", "base", "cymbal", "head", "hoop", "post", "shell", "stand", "stick"};
@@ -418,9 +261,9 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
     }
     const std::vector<std::string> outside = e2eListOutsideKit(&session);
     ASSERT_TRUE(e2eStartDisplay(&session));
-    ASSERT_TRUE(startProgram(&session, kit));
-    ASSERT_TRUE(enterMain(&session, kit, std::vector<bool>(kit.tree.size(), false))) << barText(&session, kit);
-    ASSERT_TRUE(chooseMode(&session, "play"));
+    ASSERT_TRUE(e2eStartKit(&session, kit));
+    ASSERT_TRUE(e2eEnterMain(&session, kit, std::vector<bool>(kit.tree.size(), false))) << e2eBarText(&session, kit);
+    ASSERT_TRUE(e2eChooseMode(&session, "play"));
     ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
         if (!e2eBarShows(shot, 0, kit.pictures[0])) return false;
         for (int k = 1; k <= 5; k++)
@@ -430,7 +273,7 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
 
     for (const ToggleCase& t : Toggles) {
         SCOPED_TRACE(t.what);
-        ASSERT_TRUE(waitStill(&session));
+        ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
         E2eImage before = session.last;
         ASSERT_TRUE(e2eClickBar(&session, t.action));
         if (t.moves) {
@@ -468,7 +311,7 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
     }
     ASSERT_TRUE(ended) << "the last toggle shows picture " << pictureAt(session.last, lastX, e2eBarY, off);
     // The twelfth toggle plays only its own steps, which name no model: nothing moves.
-    ASSERT_TRUE(waitStill(&session));
+    ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
     E2eImage before = session.last;
     ASSERT_TRUE(e2eClickButton(&session, lastX, e2eBarY));
     EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) { return pictureAt(shot, lastX, e2eBarY, on) == 11; }))
@@ -485,31 +328,31 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
 // child model names and texture names may differ in case from the files, and child and texture
 // names may use '\'. Each change must leave the kit looking as it does with its own names.
 bool mixedCase(const std::string& dir) {
-    return replaceIn(kitPath(dir, "database.tcl"), "} pedal ", "} PEDAL ") &&
-           replaceIn(kitPath(dir, "database.tcl"), "} stick ", "} Stick ") &&
-           replaceIn(kitPath(dir, "database.tcl"), "} shell ", "} Shell ") &&
+    return e2eReplaceInFile(kitPath(dir, "database.tcl"), "} pedal ", "} PEDAL ") &&
+           e2eReplaceInFile(kitPath(dir, "database.tcl"), "} stick ", "} Stick ") &&
+           e2eReplaceInFile(kitPath(dir, "database.tcl"), "} shell ", "} Shell ") &&
            moveTo(kitPath(dir, "l_stand.mod"), kitPath(dir, "L_Stand.MOD")) &&
            moveTo(kitPath(dir, "pedal.mod"), kitPath(dir, "Pedal.Mod")) &&
            moveTo(kitPath(dir, "vantu"), kitPath(dir, "Vantu")) &&
            moveTo(kitPath(dir, "Vantu/stick.tga"), kitPath(dir, "Vantu/STICK.tga")) &&
-           replaceIn(kitPath(dir, "l_shell.mod"), "child l_head ", "child L_HEAD ") &&
+           e2eReplaceInFile(kitPath(dir, "l_shell.mod"), "child l_head ", "child L_HEAD ") &&
            moveTo(kitPath(dir, "l_hoop.mod"), kitPath(dir, "L_Hoop.mod")) &&
-           replaceIn(kitPath(dir, "Pedal.Mod"), "image 1 pedalgrip.tga", "image 1 PedalGrip.TGA");
+           e2eReplaceInFile(kitPath(dir, "Pedal.Mod"), "image 1 pedalgrip.tga", "image 1 PedalGrip.TGA");
 }
 
 bool backslashes(const std::string& dir) {
-    return replaceIn(kitPath(dir, "l_stand.mod"), "child l_base ", "child parts\\l_base ") &&
+    return e2eReplaceInFile(kitPath(dir, "l_stand.mod"), "child l_base ", "child parts\\l_base ") &&
            moveTo(kitPath(dir, "l_base.mod"), kitPath(dir, "parts/l_base.mod")) &&
            moveTo(kitPath(dir, "l_foot.mod"), kitPath(dir, "parts/l_foot.mod")) &&
-           replaceIn(kitPath(dir, "l_stand.mod"), "child l_post ", "child .\\l_post ") &&
-           replaceIn(kitPath(dir, "pedal.mod"), "image 1 pedalgrip.tga", "image 1 skins\\pedalgrip.tga") &&
+           e2eReplaceInFile(kitPath(dir, "l_stand.mod"), "child l_post ", "child .\\l_post ") &&
+           e2eReplaceInFile(kitPath(dir, "pedal.mod"), "image 1 pedalgrip.tga", "image 1 skins\\pedalgrip.tga") &&
            moveTo(kitPath(dir, "pedalgrip.tga"), kitPath(dir, "skins/pedalgrip.tga"));
 }
 
 bool backslashesAndCase(const std::string& dir) {
-    return replaceIn(kitPath(dir, "l_stand.mod"), "child l_cymbal ", "child Parts\\L_Cymbal ") &&
+    return e2eReplaceInFile(kitPath(dir, "l_stand.mod"), "child l_cymbal ", "child Parts\\L_Cymbal ") &&
            moveTo(kitPath(dir, "l_cymbal.mod"), kitPath(dir, "parts/l_cymbal.mod")) &&
-           replaceIn(kitPath(dir, "pedal.mod"), "image 1 pedalgrip.tga", "image 1 .\\SKINS\\PedalGrip.tga") &&
+           e2eReplaceInFile(kitPath(dir, "pedal.mod"), "image 1 pedalgrip.tga", "image 1 .\\SKINS\\PedalGrip.tga") &&
            moveTo(kitPath(dir, "pedalgrip.tga"), kitPath(dir, "skins/pedalgrip.tga"));
 }
 
@@ -533,16 +376,16 @@ struct Views {
     E2eImage root, pedal;
 };
 
-void takeViews(E2eSession* s, const Kit& kit, Views* views) {
-    ASSERT_TRUE(startProgram(s, kit));
-    ASSERT_TRUE(enterMain(s, kit, std::vector<bool>(kit.tree.size(), false))) << barText(s, kit);
-    ASSERT_TRUE(waitStill(s));
+void takeViews(E2eSession* s, const E2eKit& kit, Views* views) {
+    const std::vector<bool> none(kit.tree.size(), false);
+    ASSERT_TRUE(e2eStartKit(s, kit));
+    ASSERT_TRUE(e2eEnterMain(s, kit, none)) << e2eBarText(s, kit);
+    ASSERT_TRUE(e2eWaitStill(s, Scene, 8.0));
     views->root = s->last;
-    ASSERT_TRUE(e2eClickBar(s, barSlot(s, kit, "pedal")));
-    ASSERT_TRUE(waitBar(s, kit, expectedBar(kit, nodeIndex(kit, "pedal"), std::vector<bool>(kit.tree.size(), false))))
-        << barText(s, kit);
-    ASSERT_TRUE(waitAxes(s, {0, 1}));
-    ASSERT_TRUE(waitStill(s));
+    ASSERT_TRUE(e2eClickBar(s, e2eBarSlot(s, kit, "pedal")));
+    ASSERT_TRUE(e2eWaitBar(s, kit, e2eExpectedBar(kit, e2eNodeIndex(kit, "pedal"), none))) << e2eBarText(s, kit);
+    ASSERT_TRUE(e2eWaitAxes(s, {0, 1}));
+    ASSERT_TRUE(e2eWaitStill(s, Scene, 8.0));
     views->pedal = s->last;
 }
 
@@ -550,7 +393,7 @@ class OddNames : public E2eTest, public ::testing::WithParamInterface<NameCase> 
 
 TEST_P(OddNames, TheKitLooksAsWithItsOwnNames) {
     ASSERT_TRUE(e2eMakeKitCopy(&session));
-    Kit kit = readKit(&session);
+    E2eKit kit = e2eKitRead(&session);
     ASSERT_TRUE(e2eStartDisplay(&session));
     std::vector<std::string> outside = e2eListOutsideKit(&session);
     // The kit as built first: what the changed one must look like.
@@ -571,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(E2e, OddNames, ::testing::ValuesIn(NameCases),
 // Paint mode writes over the file the pedal's texture name comes to, and makes no other file.
 TEST_P(OddNames, PaintReplacesTheFileTheTextureNameComesTo) {
     ASSERT_TRUE(e2eMakeKitCopy(&session));
-    Kit kit = readKit(&session);
+    E2eKit kit = e2eKitRead(&session);
     ASSERT_TRUE(GetParam().change(session.kitDir));
     const std::string folder = session.kitDir + "/drummock/";
     const std::string chosen = "checks.tga";
@@ -581,31 +424,20 @@ TEST_P(OddNames, PaintReplacesTheFileTheTextureNameComesTo) {
     const std::vector<std::string> names = kitFolderNames(&session);
     const std::vector<std::string> outside = e2eListOutsideKit(&session);
     ASSERT_TRUE(e2eStartDisplay(&session));
-    ASSERT_TRUE(startProgram(&session, kit));
+    ASSERT_TRUE(e2eStartKit(&session, kit));
     std::vector<bool> none(kit.tree.size(), false);
-    ASSERT_TRUE(enterMain(&session, kit, none)) << barText(&session, kit);
-    ASSERT_TRUE(chooseMode(&session, "paint"));
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, none))) << barText(&session, kit);
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "pedal")));
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, nodeIndex(kit, "pedal"), none))) << barText(&session, kit);
-    ASSERT_TRUE(waitStill(&session));
+    ASSERT_TRUE(e2eEnterMain(&session, kit, none)) << e2eBarText(&session, kit);
+    ASSERT_TRUE(e2eChooseMode(&session, "paint"));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, none))) << e2eBarText(&session, kit);
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "pedal")));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, e2eNodeIndex(kit, "pedal"), none)))
+        << e2eBarText(&session, kit);
+    ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
     const E2eImage before = session.last;
     // The pedal's one paint button follows the bar's two buttons; it opens the image grid.
     ASSERT_TRUE(e2eClickButton(&session, e2eBarX + 2 * e2eBarStep, e2eBarY, e2eSmall));
-    E2eImage picture;
-    ASSERT_TRUE(e2eReadTga(folder + "textures/" + chosen, &picture));
-    picture = e2eScaled(picture, e2eSmall, e2eSmall);
-    int gx = -1, gy = -1;
-    ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
-        for (int y = 482; y >= 0; y -= 74)
-            for (int x = 54; x + e2eSmall <= e2eWidth; x += 74)
-                if (e2eBestMatchNear(shot, x, y, picture, 1) > 0.9) {
-                    gx = x, gy = y;
-                    return true;
-                }
-        return false;
-    })) << "the image grid did not show " << chosen;
-    ASSERT_TRUE(e2eClickButton(&session, gx, gy, e2eSmall));
+    std::string why;
+    ASSERT_TRUE(e2ePickGridImage(&session, folder + "textures/" + chosen, &why)) << why;
     ASSERT_TRUE(e2eWaitLine(&session, "Copying " + chosen, 10.0));
     EXPECT_TRUE(testReadFile(folder + GetParam().gripFile) == picked) << GetParam().gripFile << " does not hold " << chosen;
     EXPECT_EQ(kitFolderNames(&session), names);
@@ -665,35 +497,35 @@ class MissingAssets : public E2eTest, public ::testing::WithParamInterface<Folde
 TEST_P(MissingAssets, TheKitIsBuiltWithoutThem) {
     const FolderCase& c = GetParam();
     ASSERT_TRUE(e2eMakeKitCopy(&session));
-    Kit kit = readKit(&session);
+    E2eKit kit = e2eKitRead(&session);
     const E2eImage menu = e2eUiImage(&session, "button_tsmo");
-    ASSERT_TRUE(testWriteFile(savedStatePath(&session), stateRecord(kit, c.difficulty, builtOf(kit, {}))));
+    ASSERT_TRUE(testWriteFile(e2eStatePath(&session), e2eStateRecord(kit, c.difficulty, builtOf(kit, {}))));
     ASSERT_TRUE(c.change(session.kitDir));
     const std::vector<std::string> outside = e2eListOutsideKit(&session);
     ASSERT_TRUE(e2eStartDisplay(&session));
     std::vector<bool> built(kit.tree.size(), false);
     if (c.smallScreen) {
-        ASSERT_TRUE(startProgram(&session, kit, {"-iphone"}));
-        ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
+        ASSERT_TRUE(e2eStartKit(&session, kit, {"-iphone"}));
+        ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
     } else {
-        ASSERT_TRUE(startProgram(&session, kit));
-        ASSERT_TRUE(enterMain(&session, kit, built)) << barText(&session, kit);
+        ASSERT_TRUE(e2eStartKit(&session, kit));
+        ASSERT_TRUE(e2eEnterMain(&session, kit, built)) << e2eBarText(&session, kit);
     }
     if (c.buttonsShown)
         EXPECT_GT(e2eBestMatchNear(session.last, 10, 10, menu), 0.9);
     else
         EXPECT_LT(e2eBestMatchNear(session.last, 10, 10, menu), 0.5);
-    const int pedal = nodeIndex(kit, "pedal");
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "pedal")));
+    const int pedal = e2eNodeIndex(kit, "pedal");
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "pedal")));
     if (c.difficulty > 0) {
-        ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, pedal, built))) << barText(&session, kit);
-        ASSERT_TRUE(waitAxes(&session, {0, 1}));
+        ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, pedal, built))) << e2eBarText(&session, kit);
+        ASSERT_TRUE(e2eWaitAxes(&session, {0, 1}));
         std::string why;
         ASSERT_TRUE(e2eSnapAll(&session, {0, 1}, &why)) << why;
     }
     built[pedal] = true;
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
-    EXPECT_EQ(hex(testReadFile(savedStatePath(&session))), hex(stateRecord(kit, c.difficulty, built)));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
+    EXPECT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(e2eStateRecord(kit, c.difficulty, built)));
     endRun(&session, outside);
 }
 

@@ -6,99 +6,10 @@
 #include <vector>
 
 #include "helper_driver.h"
+#include "helper_kit.h"
 #include "testutil.h"
 
 namespace {
-
-// The main screen after a click on the splash, with the root's bar in place.
-struct Kit {
-    std::vector<E2eNode> tree;
-    std::vector<E2eImage> pictures;
-};
-
-int nodeIndex(const Kit& kit, const std::string& id) {
-    for (size_t i = 0; i < kit.tree.size(); i++)
-        if (kit.tree[i].id == id) return (int)i;
-    return -1;
-}
-
-// The bar a user expects for a node: its ancestors from the root, the node, its unbuilt children.
-std::vector<std::string> expectedBar(const Kit& kit, int node, const std::vector<bool>& built) {
-    std::vector<std::string> ids;
-    for (int a = kit.tree[node].parent; a >= 0; a = kit.tree[a].parent) ids.insert(ids.begin(), kit.tree[a].id);
-    ids.push_back(kit.tree[node].id);
-    for (int c : kit.tree[node].children)
-        if (!built[c]) ids.push_back(kit.tree[c].id);
-    ids.resize(6);
-    return ids;
-}
-
-bool waitBar(E2eSession* s, const Kit& kit, const std::vector<std::string>& ids, double seconds = 15.0) {
-    return e2eWaitUntil(s, seconds, [&](const E2eImage& shot) { return e2eBarIds(shot, kit.tree, kit.pictures) == ids; });
-}
-
-std::string barText(E2eSession* s, const Kit& kit) {
-    std::string text;
-    for (const std::string& id : e2eBarIds(s->last, kit.tree, kit.pictures)) text += "[" + id + "]";
-    return text;
-}
-
-bool enterMain(E2eSession* s, Kit* kit, std::vector<bool> built = {}) {
-    kit->tree = e2eReadTree(s);
-    kit->pictures = e2eNodePictures(s, kit->tree);
-    if (built.empty()) built.assign(kit->tree.size(), false);
-    if (kit->tree.empty() || !e2eClick(s, 512, 384)) return false;
-    return waitBar(s, *kit, expectedBar(*kit, 0, built));
-}
-
-// The bar button of a node (its index in the bar), or -1.
-int barSlot(E2eSession* s, const Kit& kit, const std::string& id) {
-    std::vector<std::string> ids = e2eBarIds(s->last, kit.tree, kit.pictures);
-    auto it = std::find(ids.begin(), ids.end(), id);
-    return it == ids.end() ? -1 : (int)(it - ids.begin());
-}
-
-// Which axes show handles now (one of a pair may lie outside the window or under a button).
-std::vector<int> axesShown(E2eSession* s) {
-    std::vector<int> axes;
-    for (int a = 0; a < 3; a++)
-        if (e2eFindHandles(s, s->last, a).count > 0) axes.push_back(a);
-    return axes;
-}
-
-bool waitAxes(E2eSession* s, const std::vector<int>& axes, double seconds = 10.0) {
-    return e2eWaitUntil(s, seconds, [&](const E2eImage&) { return axesShown(s) == axes; });
-}
-
-// The saved state a user's progress should leave: version 1, checksum, difficulty, one flag per
-// node in post-order.
-std::string expectedState(const Kit& kit, int difficulty, const std::vector<bool>& built) {
-    std::string bytes = {1, 0, (char)difficulty};
-    for (int i : e2ePostOrder(kit.tree)) bytes += (char)(built[i] ? 1 : 0);
-    unsigned sum = 0;
-    for (size_t i = 2; i < bytes.size(); i++) sum += (unsigned char)bytes[i];
-    bytes[1] = (char)(sum & 255);
-    return bytes;
-}
-
-std::string savedState(const E2eSession* s) { return testReadFile(s->kitDir + "/drummock/saved_state.dat"); }
-
-std::string hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) out += std::to_string(c) + " ";
-    return out;
-}
-
-// Opens the menu and presses a restart button "diff0" to "diff3" (at 148 + 138 k, 10).
-bool restartAt(E2eSession* s, int difficulty) {
-    if (!e2eClickButton(s, 10, 10)) return false;
-    int x = e2eBarX + e2eBarStep * difficulty;
-    E2eImage button = e2eUiImage(s, "button_restart_d" + std::to_string(difficulty));
-    // The menu's buttons fly in; press once the button stands in its place.
-    if (!e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, x, 10, button) < 12.0; }))
-        return false;
-    return e2eClickButton(s, x, 10);
-}
 
 // ---- Lighting --------------------------------------------------------------------------------------
 
@@ -108,16 +19,16 @@ bool restartAt(E2eSession* s, int difficulty) {
 // culled or drawn dark.
 TEST_F(E2eTest, FaceTurnedToTheViewerIsDrawnInItsFullColour) {
     ASSERT_TRUE(e2eLaunch(&session));
-    Kit kit;
-    ASSERT_TRUE(enterMain(&session, &kit));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_TRUE(e2eEnterMain(&session, kit));
     const E2eRect scene = {0, 150, e2eWidth, e2eBarY - 150};
     const E2eRgb felt = {250, 250, 245};  // with a tolerance of 12: 245, 245, 235 up to white
     // The unbuilt pedal is pale and see-through: nothing on screen has the felt's colour yet.
     EXPECT_LT(e2eCountNear(session.last, scene, felt, 12), 50);
-    int slot = barSlot(&session, kit, "pedal");
-    ASSERT_GE(slot, 0) << barText(&session, kit);
+    int slot = e2eBarSlot(&session, kit, "pedal");
+    ASSERT_GE(slot, 0) << e2eBarText(&session, kit);
     ASSERT_TRUE(e2eClickBar(&session, slot));
-    ASSERT_TRUE(waitAxes(&session, {0, 1}));
+    ASSERT_TRUE(e2eWaitAxes(&session, {0, 1}));
     // The front face: a patch of more than 30 x 30 pixels (the move handle's small white hub
     // adds a few hundred).
     EXPECT_GT(e2eCountNear(session.last, scene, felt, 12), 1000);
@@ -127,46 +38,47 @@ TEST_F(E2eTest, FaceTurnedToTheViewerIsDrawnInItsFullColour) {
 
 TEST_F(E2eTest, PartSnapsOnEachAxisIsGluedAndSaved) {
     ASSERT_TRUE(e2eLaunch(&session));
-    Kit kit;
-    ASSERT_TRUE(enterMain(&session, &kit));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_TRUE(e2eEnterMain(&session, kit));
     std::vector<bool> built(kit.tree.size(), false);
-    int pedal = nodeIndex(kit, "pedal");
+    int pedal = e2eNodeIndex(kit, "pedal");
     ASSERT_GE(pedal, 0);
-    int slot = barSlot(&session, kit, "pedal");
-    ASSERT_GE(slot, 0) << barText(&session, kit);
+    int slot = e2eBarSlot(&session, kit, "pedal");
+    ASSERT_GE(slot, 0) << e2eBarText(&session, kit);
     ASSERT_TRUE(e2eClickBar(&session, slot));
     // At the default difficulty 2 the part starts displaced along x and y.
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, pedal, built))) << barText(&session, kit);
-    ASSERT_TRUE(waitAxes(&session, {0, 1}));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, pedal, built))) << e2eBarText(&session, kit);
+    ASSERT_TRUE(e2eWaitAxes(&session, {0, 1}));
     std::string why;
     ASSERT_TRUE(e2eSnapAxis(&session, 0, &why)) << why;
     // x in place, y still to go, nothing glued or saved yet.
-    ASSERT_TRUE(waitAxes(&session, {1}));
-    EXPECT_EQ(savedState(&session), "");
+    ASSERT_TRUE(e2eWaitAxes(&session, {1}));
+    EXPECT_EQ(e2eSavedState(&session), "");
     ASSERT_TRUE(e2eSnapAxis(&session, 1, &why)) << why;
     // The glue: the bar moves on to the root without the pedal, and the progress is on disk.
     built[pedal] = true;
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
-    EXPECT_EQ(axesShown(&session), std::vector<int>{});
-    EXPECT_EQ(hex(savedState(&session)), hex(expectedState(kit, 2, built)));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
+    EXPECT_EQ(e2eAxesShown(&session), std::vector<int>{});
+    EXPECT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(e2eStateRecord(kit, 2, built)));
 }
 
 // ---- The whole kit ------------------------------------------------------------------------------
 
 // Places the node chosen at the given bar slot and drags every displaced axis until the glue.
-bool placeAndGlue(E2eSession* s, const Kit& kit, int node, int slot, std::vector<bool>* built, std::string* why) {
+bool placeAndGlue(E2eSession* s, const E2eKit& kit, int node, int slot, std::vector<bool>* built, std::string* why) {
     if (!e2eClickBar(s, slot)) return false;
     // A part whose random start falls inside the snap window is glued at once: then the parent's
     // bar comes back instead of the part's own.
     std::vector<bool> glued = *built;
     glued[node] = true;
-    std::vector<std::string> placing = expectedBar(kit, node, *built), parent = expectedBar(kit, kit.tree[node].parent, glued);
+    std::vector<std::string> placing = e2eExpectedBar(kit, node, *built);
+    std::vector<std::string> parent = e2eExpectedBar(kit, kit.tree[node].parent, glued);
     std::vector<std::string> now;
     if (!e2eWaitUntil(s, 15.0, [&](const E2eImage& shot) {
             now = e2eBarIds(shot, kit.tree, kit.pictures);
             return now == placing || now == parent;
         })) {
-        *why = kit.tree[node].id + ": its bar did not show, bar " + barText(s, kit);
+        *why = kit.tree[node].id + ": its bar did not show, bar " + e2eBarText(s, kit);
         return false;
     }
     if (now == parent) {
@@ -176,7 +88,7 @@ bool placeAndGlue(E2eSession* s, const Kit& kit, int node, int slot, std::vector
     // Wait for the handles' fly-in to end: two readings alike.
     std::vector<int> last = {-1};
     e2eWaitUntil(s, 3.0, [&](const E2eImage&) {
-        std::vector<int> now = axesShown(s);
+        std::vector<int> now = e2eAxesShown(s);
         bool same = now == last;
         last = now;
         return same && !now.empty();
@@ -193,30 +105,32 @@ bool placeAndGlue(E2eSession* s, const Kit& kit, int node, int slot, std::vector
 
 // Builds every unbuilt child of the node whose bar is shown, sub-assemblies first opened and
 // built, then placed from the node's bar; ends on the node's bar with nothing left.
-bool buildChildren(E2eSession* s, const Kit& kit, int node, std::vector<bool>* built, std::string* why) {
+bool buildChildren(E2eSession* s, const E2eKit& kit, int node, std::vector<bool>* built, std::string* why) {
     for (int c : kit.tree[node].children) {
         if ((*built)[c]) continue;
-        if (!waitBar(s, kit, expectedBar(kit, node, *built))) {
-            *why = "the bar of " + kit.tree[node].id + " did not show, bar " + barText(s, kit);
+        if (!e2eWaitBar(s, kit, e2eExpectedBar(kit, node, *built))) {
+            *why = "the bar of " + kit.tree[node].id + " did not show, bar " + e2eBarText(s, kit);
             return false;
         }
-        int slot = barSlot(s, kit, kit.tree[c].id);
+        int slot = e2eBarSlot(s, kit, kit.tree[c].id);
         if (!kit.tree[c].children.empty()) {
             // Open the sub-assembly, build its parts, go back up through the node's button.
-            if (!e2eClickBar(s, slot) || !waitBar(s, kit, expectedBar(kit, c, *built))) {
-                *why = kit.tree[c].id + " did not open, bar " + barText(s, kit);
+            if (!e2eClickBar(s, slot) || !e2eWaitBar(s, kit, e2eExpectedBar(kit, c, *built))) {
+                *why = kit.tree[c].id + " did not open, bar " + e2eBarText(s, kit);
                 return false;
             }
             if (!buildChildren(s, kit, c, built, why)) return false;
-            if (!e2eClickBar(s, barSlot(s, kit, kit.tree[node].id)) || !waitBar(s, kit, expectedBar(kit, node, *built))) {
-                *why = "back to " + kit.tree[node].id + " failed, bar " + barText(s, kit);
+            if (!e2eClickBar(s, e2eBarSlot(s, kit, kit.tree[node].id)) ||
+                !e2eWaitBar(s, kit, e2eExpectedBar(kit, node, *built))) {
+                *why = "back to " + kit.tree[node].id + " failed, bar " + e2eBarText(s, kit);
                 return false;
             }
-            slot = barSlot(s, kit, kit.tree[c].id);
+            slot = e2eBarSlot(s, kit, kit.tree[c].id);
         }
         if (!placeAndGlue(s, kit, c, slot, built, why)) return false;
-        if (!waitBar(s, kit, expectedBar(kit, node, *built))) {
-            *why = "after " + kit.tree[c].id + " the bar of " + kit.tree[node].id + " did not return, bar " + barText(s, kit);
+        if (!e2eWaitBar(s, kit, e2eExpectedBar(kit, node, *built))) {
+            *why = "after " + kit.tree[c].id + " the bar of " + kit.tree[node].id + " did not return, bar " +
+                   e2eBarText(s, kit);
             return false;
         }
     }
@@ -238,34 +152,24 @@ std::string optionShown(E2eSession* s, int k) {
     return i < 0 ? "" : names[i];
 }
 
-// Takes screenshots until two in a row show the same scene.
-bool waitStill(E2eSession* s, E2eRect r, double seconds = 5.0) {
-    E2eImage previous;
-    return e2eWaitUntil(s, seconds, [&](const E2eImage& shot) {
-        bool still = previous.width > 0 && e2eCountChanged(previous, shot, r, 8) < 20;
-        previous = shot;
-        return still;
-    });
-}
-
 TEST_F(E2eTest, WholeKitBuiltAtDifficultyOneShowsItsOptions) {
     ASSERT_TRUE(e2eLaunch(&session));
-    Kit kit;
-    ASSERT_TRUE(enterMain(&session, &kit));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_TRUE(e2eEnterMain(&session, kit));
     std::vector<bool> built(kit.tree.size(), false);
-    ASSERT_TRUE(restartAt(&session, 1));
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
+    ASSERT_TRUE(e2eRestartAt(&session, 1));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
     // At difficulty 1 only x is displaced.
     int first = kit.tree[0].children.back();
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, kit.tree[first].id)));
-    ASSERT_TRUE(waitAxes(&session, {0}));
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, kit.tree[first].id)));
+    ASSERT_TRUE(e2eWaitAxes(&session, {0}));
     ASSERT_TRUE(e2eClickBar(&session, 0));
     std::string why;
     ASSERT_TRUE(buildChildren(&session, kit, 0, &built, &why)) << why;
     // Every node but the root (which is opened, never glued) saved as built.
     std::vector<bool> all(kit.tree.size(), true);
     all[0] = false;
-    EXPECT_EQ(hex(savedState(&session)), hex(expectedState(kit, 1, all)));
+    EXPECT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(e2eStateRecord(kit, 1, all)));
     // The finished kit: its icon, then the options; at difficulty 1 the first three can be toggled.
     const std::vector<std::string> expected = {"off_wireframe", "off_textures", "off_transparency", "locked_lighting",
                                                "locked_reflect"};
@@ -277,7 +181,7 @@ TEST_F(E2eTest, WholeKitBuiltAtDifficultyOneShowsItsOptions) {
     })) << "options bar: " << optionShown(&session, 1) << " " << optionShown(&session, 2) << " "
         << optionShown(&session, 3) << " " << optionShown(&session, 4) << " " << optionShown(&session, 5);
     const E2eRect scene = {0, 150, e2eWidth, e2eBarY - 150};
-    ASSERT_TRUE(waitStill(&session, scene));
+    ASSERT_TRUE(e2eWaitStill(&session, scene));
     E2eImage before = session.last;
     // Wireframe on: the picture changes; off again: it comes back.
     ASSERT_TRUE(e2eClickBar(&session, 1));
@@ -299,65 +203,52 @@ TEST_F(E2eTest, WholeKitBuiltAtDifficultyOneShowsItsOptions) {
 
 TEST_F(E2eTest, ProgressAndDifficultySurviveARestartUntilARestartButton) {
     ASSERT_TRUE(e2eLaunch(&session));
-    Kit kit;
-    ASSERT_TRUE(enterMain(&session, &kit));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_TRUE(e2eEnterMain(&session, kit));
     std::vector<bool> built(kit.tree.size(), false);
-    ASSERT_TRUE(restartAt(&session, 1));
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built)));
-    int pedal = nodeIndex(kit, "pedal");
+    ASSERT_TRUE(e2eRestartAt(&session, 1));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built)));
+    int pedal = e2eNodeIndex(kit, "pedal");
     ASSERT_GE(pedal, 0);
     std::string why;
-    ASSERT_TRUE(placeAndGlue(&session, kit, pedal, barSlot(&session, kit, "pedal"), &built, &why)) << why;
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, built))) << barText(&session, kit);
-    const std::string saved = expectedState(kit, 1, built);
-    ASSERT_EQ(hex(savedState(&session)), hex(saved));
+    ASSERT_TRUE(placeAndGlue(&session, kit, pedal, e2eBarSlot(&session, kit, "pedal"), &built, &why)) << why;
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, built))) << e2eBarText(&session, kit);
+    const std::string saved = e2eStateRecord(kit, 1, built);
+    ASSERT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(saved));
     ASSERT_TRUE(e2eKey(&session, "Escape"));
     ASSERT_TRUE(e2eWaitExit(&session, 10.0));
 
     // The same folder again: the pedal is built (drawn in its own colours), the bar shows the rest.
-    ASSERT_TRUE(e2eStartProgram(&session));
-    ASSERT_TRUE(e2eWaitUntil(&session, 30.0, [&](const E2eImage& shot) { return e2eSplashShown(&session, shot); }));
-    ASSERT_TRUE(enterMain(&session, &kit, built)) << barText(&session, kit);
+    ASSERT_TRUE(e2eStartKit(&session, kit));
+    ASSERT_TRUE(e2eEnterMain(&session, kit, built)) << e2eBarText(&session, kit);
     const E2eRect scene = {0, 150, e2eWidth, e2eBarY - 150};
     const E2eRgb felt = {250, 250, 245};
     EXPECT_GT(e2eCountNear(session.last, scene, felt, 12), 1000);
     // Still difficulty 1: a part starts displaced along x only.
-    int stick = nodeIndex(kit, "stick");
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "stick")));
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, stick, built)));
-    EXPECT_TRUE(waitAxes(&session, {0}));
+    int stick = e2eNodeIndex(kit, "stick");
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "stick")));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, stick, built)));
+    EXPECT_TRUE(e2eWaitAxes(&session, {0}));
 
     // Restart at difficulty 2: nothing built, the pedal back in the bar, x and y displaced.
-    ASSERT_TRUE(restartAt(&session, 2));
+    ASSERT_TRUE(e2eRestartAt(&session, 2));
     std::vector<bool> none(kit.tree.size(), false);
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, none))) << barText(&session, kit);
-    ASSERT_TRUE(waitStill(&session, scene));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, none))) << e2eBarText(&session, kit);
+    ASSERT_TRUE(e2eWaitStill(&session, scene));
     EXPECT_LT(e2eCountNear(session.last, scene, felt, 12), 50);
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "pedal")));
-    EXPECT_TRUE(waitAxes(&session, {0, 1}));
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "pedal")));
+    EXPECT_TRUE(e2eWaitAxes(&session, {0, 1}));
     // The file keeps the earlier progress until the next glue.
-    EXPECT_EQ(hex(savedState(&session)), hex(saved));
+    EXPECT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(saved));
 }
 
 // ---- Play and paint modes -------------------------------------------------------------------------
 
-// Presses the mode button at the bottom left, which expands the list of modes upward, then the
-// mode's button: "paint" one row above, "play" two rows above.
-bool chooseMode(E2eSession* s, const std::string& mode) {
-    if (!e2eClickButton(s, 10, e2eBarY)) return false;
-    int y = e2eBarY - (mode == "paint" ? 1 : 2) * e2eBarStep;
-    E2eImage button = e2eUiImage(s, mode + "mode");
-    // The other modes slide in from the right.
-    if (!e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestMatchNear(shot, 10, y, button) > 0.9; }))
-        return false;
-    return e2eClickButton(s, 10, y);
-}
-
 TEST_F(E2eTest, PlayModeMovesPartsAndBack) {
     ASSERT_TRUE(e2eLaunch(&session));
-    Kit kit;
-    ASSERT_TRUE(enterMain(&session, &kit));
-    ASSERT_TRUE(chooseMode(&session, "play"));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_TRUE(e2eEnterMain(&session, kit));
+    ASSERT_TRUE(e2eChooseMode(&session, "play"));
     // The play bar: the kit icon, then one toggle per action of actions.tcl.
     std::vector<E2eImage> off, on;
     for (int i = 1; i <= 5; i++) {
@@ -371,7 +262,7 @@ TEST_F(E2eTest, PlayModeMovesPartsAndBack) {
         return true;
     })) << "the play bar did not show its five toggles";
     const E2eRect scene = {0, 150, e2eWidth, e2eBarY - 150};
-    ASSERT_TRUE(waitStill(&session, scene));
+    ASSERT_TRUE(e2eWaitStill(&session, scene));
     E2eImage start = session.last;
     // The last action turns the drum shell; pressed once it plays forward (about 0.7 s) and
     // stays; pressed again it plays back to where it started.
@@ -379,7 +270,7 @@ TEST_F(E2eTest, PlayModeMovesPartsAndBack) {
     EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) {
         return e2eBarPicture(shot, 5, on) == 4 && e2eCountChanged(start, shot, scene, 24) > 3000;
     })) << e2eCountChanged(start, session.last, scene, 24) << " pixels changed";
-    ASSERT_TRUE(waitStill(&session, scene));
+    ASSERT_TRUE(e2eWaitStill(&session, scene));
     E2eImage turned = session.last;
     EXPECT_GT(e2eCountChanged(start, turned, scene, 24), 3000);
     ASSERT_TRUE(e2eClickBar(&session, 5));
@@ -390,40 +281,27 @@ TEST_F(E2eTest, PlayModeMovesPartsAndBack) {
 
 TEST_F(E2eTest, PaintModeReplacesATextureFileAndDrawsIt) {
     ASSERT_TRUE(e2eLaunch(&session));
-    Kit kit;
-    ASSERT_TRUE(enterMain(&session, &kit));
-    ASSERT_TRUE(chooseMode(&session, "paint"));
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_TRUE(e2eEnterMain(&session, kit));
+    ASSERT_TRUE(e2eChooseMode(&session, "paint"));
     std::vector<bool> none(kit.tree.size(), false);
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, 0, none))) << barText(&session, kit);
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, none))) << e2eBarText(&session, kit);
     // The pedal's grip is textured with pedalgrip.tga: choosing the pedal shows it alone, with one
     // paint button (64 x 64) after the bar's two buttons.
-    int pedal = nodeIndex(kit, "pedal");
-    ASSERT_TRUE(e2eClickBar(&session, barSlot(&session, kit, "pedal")));
-    ASSERT_TRUE(waitBar(&session, kit, expectedBar(kit, pedal, none))) << barText(&session, kit);
+    int pedal = e2eNodeIndex(kit, "pedal");
+    ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "pedal")));
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, pedal, none))) << e2eBarText(&session, kit);
     const std::string kitFolder = session.kitDir + "/drummock/";
     const int paintX = e2eBarX + 2 * e2eBarStep;
     // (Faded over the pedal, the paint button is told by what it opens: the image grid.)
     const E2eRect scene = {300, 150, e2eWidth - 300, e2eBarY - 150};
-    ASSERT_TRUE(waitStill(&session, {0, 150, e2eWidth, e2eHeight - 150}));
+    ASSERT_TRUE(e2eWaitStill(&session, {0, 150, e2eWidth, e2eHeight - 150}));
     E2eImage before = session.last;
     // The paint button opens the grid of the images of textures/ and bonus/.
     ASSERT_TRUE(e2eClickButton(&session, paintX, e2eBarY, e2eSmall));
     const std::string chosen = "checks.tga";
-    E2eImage picture;
-    ASSERT_TRUE(e2eReadTga(kitFolder + "textures/" + chosen, &picture));
-    picture = e2eScaled(picture, e2eSmall, e2eSmall);
-    // Its buttons stand 74 pixels apart in rows above the bar; find the chosen image there.
-    int gx = -1, gy = -1;
-    ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
-        for (int y = 482; y >= 0; y -= 74)
-            for (int x = 54; x + e2eSmall <= e2eWidth; x += 74)
-                if (e2eBestMatchNear(shot, x, y, picture, 1) > 0.9) {
-                    gx = x, gy = y;
-                    return true;
-                }
-        return false;
-    })) << "the image grid did not show " << chosen;
-    ASSERT_TRUE(e2eClickButton(&session, gx, gy, e2eSmall));
+    std::string why;
+    ASSERT_TRUE(e2ePickGridImage(&session, kitFolder + "textures/" + chosen, &why)) << why;
     ASSERT_TRUE(e2eWaitLine(&session, "Copying " + chosen, 10.0));
     std::vector<std::string> lines = e2eOutputLines(&session);
     auto at = std::find(lines.begin(), lines.end(), "Copying " + chosen);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "helper_driver.h"
+#include "helper_kit.h"
 #include "testutil.h"
 
 namespace {
@@ -95,44 +96,6 @@ struct Killer {
     ~Killer() { finish(); }
 };
 
-// The saved state of that progress: version 1, checksum, difficulty, one flag per node in
-// post-order.
-std::string stateBytes(const std::vector<E2eNode>& tree, int difficulty, const std::vector<bool>& built) {
-    std::string bytes = {1, 0, (char)difficulty};
-    for (int i : e2ePostOrder(tree)) bytes += (char)(built[i] ? 1 : 0);
-    unsigned sum = 0;
-    for (size_t i = 2; i < bytes.size(); i++) sum += (unsigned char)bytes[i];
-    bytes[1] = (char)(sum & 255);
-    return bytes;
-}
-
-std::string hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) out += std::to_string(c) + " ";
-    return out;
-}
-
-int nodeIndex(const std::vector<E2eNode>& tree, const std::string& id) {
-    for (size_t i = 0; i < tree.size(); i++)
-        if (tree[i].id == id) return (int)i;
-    return -1;
-}
-
-// The root's bar for that progress: the root, then its unbuilt children.
-std::vector<std::string> rootBar(const std::vector<E2eNode>& tree, const std::vector<bool>& built) {
-    std::vector<std::string> ids = {tree[0].id};
-    for (int c : tree[0].children)
-        if (!built[c]) ids.push_back(tree[c].id);
-    ids.resize(6);
-    return ids;
-}
-
-std::string barText(const std::vector<std::string>& ids) {
-    std::string text;
-    for (const std::string& id : ids) text += "[" + id + "]";
-    return text;
-}
-
 std::set<std::string> folderNames(const std::string& folder) {
     std::set<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -141,17 +104,10 @@ std::set<std::string> folderNames(const std::string& folder) {
 
 // Starts the program on the kit copy, clicks the splash away and waits for the root's bar of that
 // progress; false (with the bar seen) when it does not show.
-bool startAndShowRoot(E2eSession* s, const std::vector<E2eNode>& tree, const std::vector<bool>& built,
-                      std::string* seen) {
-    if (!e2eStartProgram(s)) return false;
-    if (!e2eWaitUntil(s, 30.0, [&](const E2eImage& shot) { return e2eSplashShown(s, shot); })) return false;
-    if (!e2eClick(s, 512, 384)) return false;
-    std::vector<E2eImage> pictures = e2eNodePictures(s, tree);
-    std::vector<std::string> expected = rootBar(tree, built);
-    bool shown = e2eWaitUntil(s, 15.0, [&](const E2eImage& shot) {
-        return e2eBarIds(shot, tree, pictures) == expected;
-    });
-    *seen = barText(e2eBarIds(s->last, tree, pictures));
+bool startAndShowRoot(E2eSession* s, const E2eKit& kit, const std::vector<bool>& built, std::string* seen) {
+    if (!e2eStartKit(s, kit)) return false;
+    bool shown = e2eEnterMain(s, kit, built);
+    *seen = e2eBarText(s, kit);
     return shown;
 }
 
@@ -160,25 +116,25 @@ class KillDuringSave : public E2eTest, public ::testing::WithParamInterface<Kill
 TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt) {
     const KillCase& c = GetParam();
     ASSERT_TRUE(e2eMakeKitCopy(&session));
-    std::vector<E2eNode> tree = e2eReadTree(&session);
-    int stick = nodeIndex(tree, "stick"), pedal = nodeIndex(tree, "pedal");
+    E2eKit kit = e2eKitRead(&session);
+    int stick = e2eNodeIndex(kit, "stick"), pedal = e2eNodeIndex(kit, "pedal");
     ASSERT_TRUE(stick > 0 && pedal > 0);
-    const std::string statePath = session.kitDir + "/drummock/saved_state.dat";
+    const std::string statePath = e2eStatePath(&session);
 
     // Before: the stick built (an earlier glue) or nothing saved yet; the glue adds the pedal.
-    std::vector<bool> before(tree.size(), false);
+    std::vector<bool> before(kit.tree.size(), false);
     if (c.savedBefore) {
         before[stick] = true;
-        ASSERT_TRUE(testWriteFile(statePath, stateBytes(tree, 2, before)));
+        ASSERT_TRUE(testWriteFile(statePath, e2eStateRecord(kit, 2, before)));
     }
     std::vector<bool> after = before;
     after[pedal] = true;
-    const std::string oldState = c.savedBefore ? stateBytes(tree, 2, before) : "";
-    const std::string newState = stateBytes(tree, 2, after);
+    const std::string oldState = c.savedBefore ? e2eStateRecord(kit, 2, before) : "";
+    const std::string newState = e2eStateRecord(kit, 2, after);
 
     ASSERT_TRUE(e2eStartDisplay(&session));
     std::string seen;
-    ASSERT_TRUE(startAndShowRoot(&session, tree, before, &seen)) << seen;
+    ASSERT_TRUE(startAndShowRoot(&session, kit, before, &seen)) << seen;
 
     std::mt19937 random(std::random_device{}());
     double delay = std::uniform_real_distribution<double>(0.0, c.maxDelayMs)(random);
@@ -188,13 +144,11 @@ TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt)
     ASSERT_TRUE(killer.start(session.kitDir + "/drummock", session.program, c, delay));
 
     // Glue the pedal: choose it in the bar and drag each displaced axis until it snaps.
-    std::vector<E2eImage> pictures = e2eNodePictures(&session, tree);
-    std::vector<std::string> ids = e2eBarIds(session.last, tree, pictures);
-    int slot = -1;
-    for (size_t k = 0; k < ids.size(); k++)
-        if (ids[k] == "pedal") slot = (int)k;
-    ASSERT_GE(slot, 0) << barText(ids);
+    int slot = e2eBarSlot(&session, kit, "pedal");
+    ASSERT_GE(slot, 0) << e2eBarText(&session, kit);
     ASSERT_TRUE(e2eClickBar(&session, slot));
+    // Both axes' handles first: an axis whose handles have not come in yet would be passed over.
+    ASSERT_TRUE(e2eWaitAxes(&session, {0, 1})) << "axes shown: " << e2eAxesShown(&session).size();
     std::string why;
     e2eSnapAll(&session, {0, 1}, &why);  // x and y at the start difficulty; ends early once the program is gone
     // The glue and its save come with a frame after the last snap: give a busy machine time for it.
@@ -214,20 +168,21 @@ TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt)
         if (!namesBefore.count(name) && name != "saved_state.dat") tempLeft = true;
     RecordProperty("temporary_file_left", tempLeft ? "yes" : "no");
     EXPECT_TRUE(onDisk == oldState || onDisk == newState)
-        << "saved state " << hex(onDisk) << "; before " << hex(oldState) << "; after " << hex(newState);
+        << "saved state " << e2eBytesText(onDisk) << "; before " << e2eBytesText(oldState) << "; after "
+        << e2eBytesText(newState);
     EXPECT_EQ(hadState, c.savedBefore || onDisk == newState);
     // A temporary file still there was never renamed: the old state must be the one on disk; a
     // kill after the rename finds the new one in place.
     if (tempLeft) {
-        EXPECT_EQ(hex(onDisk), hex(oldState));
+        EXPECT_EQ(e2eBytesText(onDisk), e2eBytesText(oldState));
     }
     if (c.events == IN_MOVED_TO) {
-        EXPECT_EQ(hex(onDisk), hex(newState));
+        EXPECT_EQ(e2eBytesText(onDisk), e2eBytesText(newState));
     }
 
     // The next start reads it: the bar leaves out what it saved as built.
     std::vector<bool> expected = onDisk == newState ? after : before;
-    EXPECT_TRUE(startAndShowRoot(&session, tree, expected, &seen)) << "bar " << seen;
+    EXPECT_TRUE(startAndShowRoot(&session, kit, expected, &seen)) << "bar " << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KillDuringSave, ::testing::ValuesIn(KillCases),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "helper_driver.h"
+#include "helper_kit.h"
 
 namespace {
 
@@ -77,17 +78,12 @@ TEST_F(E2eTest, DeviceOptionStartsOnTheMainScreen) {
 TEST_F(E2eTest, SplashClickShowsTheMainScreen) {
     ASSERT_TRUE(e2eLaunch(&session));
     ASSERT_TRUE(e2eClick(&session, 512, 384));
-    std::vector<E2eNode> tree = e2eReadTree(&session);
-    ASSERT_FALSE(tree.empty());
-    std::vector<E2eImage> pictures = e2eNodePictures(&session, tree);
-    std::vector<std::string> expected = {tree[0].id};
-    for (int child : tree[0].children) expected.push_back(tree[child].id);
-    expected.resize(6);
+    E2eKit kit = e2eKitRead(&session);
+    ASSERT_FALSE(kit.tree.empty());
     // The root, then its children, fly in; wait until every button stands in its place.
-    bool shown = e2eWaitUntil(&session, 20.0, [&](const E2eImage& shot) {
-        return e2eBarIds(shot, tree, pictures) == expected;
-    });
-    ASSERT_TRUE(shown) << "the root's bar did not show the root and its children";
+    std::vector<bool> none(kit.tree.size(), false);
+    ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, 0, none), 20.0))
+        << "the root's bar did not show the root and its children";
     EXPECT_FALSE(e2eSplashShown(&session, session.last));
     EXPECT_GT(e2eBestMatchNear(session.last, 10, 10, e2eUiImage(&session, "button_tsmo")), 0.9);
     EXPECT_GT(e2eBestMatchNear(session.last, 10, e2eBarY, e2eUiImage(&session, "buildmode")), 0.9);
