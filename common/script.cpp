@@ -66,15 +66,23 @@ static float readFloat(const char* word) {
     return result.ec == std::errc() ? value : 0.0f;
 }
 
-// 10^k for k up to 7, each exact in f32.
-static const float FloatPowers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+// 10^-k for k up to 7, in double.
+static const double TenthPowers[8] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+
+// mantissa / 10^fraction rounded once to f32, for a mantissa below 10^7 and a fraction up to 7.
+// The double product is within 2^-52 (relative) of the quotient, while such a quotient is never
+// a tie between two f32 values nor nearer to one than 2^-41, so rounding the product to f32
+// rounds the quotient itself (the same as from_chars; checked for every mantissa and fraction).
+// A multiplication instead of a division keeps it short.
+static float shortDecimal(uint32_t mantissa, size_t fraction) {
+    return static_cast<float>(static_cast<double>(mantissa) * TenthPowers[fraction]);
+}
 
 // Types the word (length characters, NUL-terminated) and reads its value: only '-' and digits is
 // an Int, with exactly one '.' a Float, anything else a String. A word of the plain form
 // [-]digits[.digits] that is short enough is read from the digits collected while typing: up to
-// 9 digits cannot reach the Int saturation, and a decimal of up to 7 digits is exact in f32, as is
-// 10^k for k up to 7, so one f32 division gives the correctly rounded value. Longer or unusual
-// numbers take readInt and readFloat.
+// 9 digits cannot reach the Int saturation, and a decimal of up to 7 digits is rounded exactly by
+// shortDecimal. Longer or unusual numbers take readInt and readFloat.
 static void classifyWord(ScriptReader* reader, int index, const char* word, size_t length) {
     const char* c = word;
     const char* end = word + length;
@@ -117,7 +125,7 @@ static void classifyWord(ScriptReader* reader, int index, const char* word, size
     } else {
         reader->tokenType[index] = ScriptTokenFloat;
         if (plain && digits <= 7) {
-            float quick = static_cast<float>(mantissa) / FloatPowers[fraction];
+            float quick = shortDecimal(mantissa, static_cast<size_t>(fraction));
             reader->tokenFloat[index] = negative ? -quick : quick;
         } else {
             reader->tokenFloat[index] = readFloat(word);
@@ -125,16 +133,35 @@ static void classifyWord(ScriptReader* reader, int index, const char* word, size
     }
 }
 
-// Cuts the reader's current line into its words, in place.
-static void splitLine(ScriptReader* reader) {
+// Reads the digits at *at into *value (wrapping past 9 digits; unused then); their number.
+static size_t readDigits(char** at, uint32_t* value) {
+    char* c = *at;
+    uint32_t v = *value;
+    for (;; ++c) {
+        unsigned digit = static_cast<unsigned char>(*c) - static_cast<unsigned>('0');
+        if (digit > 9) break;
+        v = v * 10 + digit;
+    }
+    size_t count = static_cast<size_t>(c - *at);
+    *at = c;
+    *value = v;
+    return count;
+}
+
+// Cuts the reader's current line (NUL-terminated at text) into its words, in place. An unquoted
+// word is read once: its digits are collected as it is scanned, so a short plain number
+// ([-]digits or [-]digits.digits, as classifyWord reads them quickly) is typed and valued at its
+// end; any other word is scanned to its end and given to classifyWord.
+static void splitLine(ScriptReader* reader, char* text) {
     reader->tokenCount = 0;
     reader->wordsDropped = 0;
-    char* c = reader->line;
+    char* c = text;
     if (*c == '\0') return;
     for (int i = 0; i < reader->commentCount; ++i)
         if (*c == reader->commentChars[i]) return;
 
-    while (reader->tokenCount < ScriptMaxTokens) {
+    int count = 0;
+    while (count < ScriptMaxTokens) {
         while (isBlank(*c)) ++c;
         if (*c == '\0') break;
         char* start;
@@ -144,26 +171,58 @@ static void splitLine(ScriptReader* reader) {
             while (*c && *c != '"') ++c;
             end = c;
             if (*c == '"') ++c;
+            // An empty word ends the list: it and every word after it are dropped.
+            if (end == start) break;
         } else {
             start = c;
+            bool negative = *c == '-';
+            if (negative) ++c;
+            uint32_t mantissa = 0;
+            size_t wholeDigits = readDigits(&c, &mantissa);
+            size_t fractionDigits = 0;
+            bool point = *c == '.';
+            if (point) {
+                ++c;
+                fractionDigits = readDigits(&c, &mantissa);
+            }
+            size_t digits = wholeDigits + fractionDigits;
+            if ((*c == '\0' || isBlank(*c)) && digits >= 1 && digits <= (point ? 7u : 9u)) {
+                end = c;
+                if (*c) ++c;  // the blank becomes the word's NUL
+                *end = '\0';
+                int index = count++;
+                reader->tokenText[index] = start;
+                if (point) {
+                    float quick = shortDecimal(mantissa, fractionDigits);
+                    reader->tokenType[index] = ScriptTokenFloat;
+                    reader->tokenInt[index] = 0;
+                    reader->tokenFloat[index] = negative ? -quick : quick;
+                } else {
+                    int value = static_cast<int>(mantissa);
+                    if (negative) value = -value;
+                    reader->tokenType[index] = ScriptTokenInt;
+                    reader->tokenInt[index] = value;
+                    reader->tokenFloat[index] = static_cast<float>(value);
+                }
+                continue;
+            }
             while (*c && !isBlank(*c)) ++c;
             end = c;
             if (*c) ++c;  // the blank becomes the word's NUL
         }
-        // An empty word ends the list: it and every word after it are dropped.
-        if (end == start) break;
         size_t length = static_cast<size_t>(end - start);
         if (length > ScriptTokenSize - 1) {  // a longer word is cut, and typed as cut
             length = ScriptTokenSize - 1;
             end = start + length;
         }
         *end = '\0';
-        int index = reader->tokenCount++;
+        int index = count++;
         reader->tokenText[index] = start;
         classifyWord(reader, index, start, length);
     }
+    reader->tokenCount = count;
     // Words past the limit are dropped; say so, unless an empty word would have ended the list.
-    if (reader->tokenCount == ScriptMaxTokens) {
+    if (count == ScriptMaxTokens) {
         while (isBlank(*c)) ++c;
         if (*c != '\0' && !(c[0] == '"' && c[1] == '"')) reader->wordsDropped = 1;
     }
@@ -171,7 +230,7 @@ static void splitLine(ScriptReader* reader) {
 
 // ---- Lines -------------------------------------------------------------------
 
-enum LineResult { LINE_READ, LINE_END, LINE_FAILED };
+enum LineResult { LineRead, LineEnd, LineFailed };
 
 // Moves the unread bytes to the front of the block and fills it from the file, unless at least
 // PieceReach bytes are at hand already or the file has nothing more. A read error ends the file
@@ -193,17 +252,18 @@ static void fillBlock(ScriptReader* reader) {
     }
 }
 
-enum PieceResult { PIECE_READ, PIECE_END, PIECE_FAILED };
+enum PieceResult { PieceRead, PieceEnd, PieceFailed };
 
-// Takes the next piece of a line from the block into the reader's line: the bytes up to and
-// including the next LF, at most ScriptLineSize - 1 of them. The line ends at its first NUL and
-// loses its trailing bytes below 32. *complete is 0 when the line goes on in the next piece: the
-// piece is full, not ended by its LF, and neither a LF, a CR LF nor the end of the file follows.
-// A piece that runs into a failed read is not handed over.
-static PieceResult takePiece(ScriptReader* reader, int* complete) {
-    const char* piece = reader->block + reader->blockStart;
+// Takes the next piece of a line from the block: the bytes up to and including the next LF, at
+// most ScriptLineSize - 1 of them. The line ends at its first NUL and loses its trailing bytes
+// below 32; *text is the line, NUL-terminated: left in the block when at least one byte after it
+// was taken with it (the NUL goes there), else copied into the reader's line. *complete is 0 when
+// the line goes on in the next piece: the piece is full, not ended by its LF, and neither a LF, a
+// CR LF nor the end of the file follows. A piece that runs into a failed read is not handed over.
+static PieceResult takePiece(ScriptReader* reader, int* complete, char** text) {
+    char* piece = reader->block + reader->blockStart;
     size_t have = reader->blockEnd - reader->blockStart;
-    if (have == 0) return reader->readFailed ? PIECE_FAILED : PIECE_END;
+    if (have == 0) return reader->readFailed ? PieceFailed : PieceEnd;
     const size_t most = ScriptLineSize - 1;
     size_t length = have < most ? have : most;
     const char* lf = static_cast<const char*>(std::memchr(piece, '\n', length));
@@ -211,7 +271,7 @@ static PieceResult takePiece(ScriptReader* reader, int* complete) {
     if (lf) {
         length = static_cast<size_t>(lf - piece) + 1;
     } else if (reader->readFailed && length + 2 > have) {
-        return PIECE_FAILED;
+        return PieceFailed;
     } else if (length == most && have > most) {
         // Fewer than PieceReach bytes at hand means the file ends within them.
         char next = piece[most];
@@ -219,29 +279,36 @@ static PieceResult takePiece(ScriptReader* reader, int* complete) {
         else *complete = next == '\n' ? 1 : 0;
     }
     reader->blockStart += length;
+    reader->bytesTaken += static_cast<long long>(length);
+    size_t taken = length;
     const char* nul = static_cast<const char*>(std::memchr(piece, '\0', length));
     if (nul) length = static_cast<size_t>(nul - piece);
     while (length > 0 && static_cast<unsigned char>(piece[length - 1]) < 32) --length;
-    std::memcpy(reader->line, piece, length);
-    reader->line[length] = '\0';
-    return PIECE_READ;
+    if (length < taken) {
+        *text = piece;
+    } else {
+        std::memcpy(reader->line, piece, length);
+        *text = reader->line;
+    }
+    (*text)[length] = '\0';
+    return PieceRead;
 }
 
 // Reads up to the next line with words and makes it current.
 static LineResult nextLine(ScriptReader* reader) {
     for (;;) {
-        reader->line[0] = '\0';
         reader->tokenCount = 0;
         fillBlock(reader);
         int complete = 1;
-        PieceResult piece = takePiece(reader, &complete);
-        if (piece != PIECE_READ) return piece == PIECE_END ? LINE_END : LINE_FAILED;
+        char* text;
+        PieceResult piece = takePiece(reader, &complete, &text);
+        if (piece != PieceRead) return piece == PieceEnd ? LineEnd : LineFailed;
         // The count stops at the largest int: a message then names that line.
         if (reader->lineNumber < INT_MAX) reader->lineNumber++;
         reader->lineTruncated = reader->cutPending || !complete ? 1 : 0;
         reader->cutPending = complete ? 0 : 1;
-        splitLine(reader);
-        if (reader->tokenCount > 0) return LINE_READ;
+        splitLine(reader, text);
+        if (reader->tokenCount > 0) return LineRead;
     }
 }
 
@@ -266,6 +333,7 @@ static bool openFile(ScriptReader* reader, const char* path) {
         return false;
     }
     reader->blockSize = blockSize;
+    reader->fileSize = size;
     return true;
 }
 
@@ -285,15 +353,15 @@ int scriptRead(const char* path, const char* commentChars, int commentCount,
     reader->commentChars = commentChars;
     reader->commentCount = commentCount > 0 ? commentCount : 0;
 
-    LineResult result = LINE_END;
+    LineResult result = LineEnd;
     while (!reader->stop) {
         result = nextLine(reader);
-        if (result != LINE_READ) break;
+        if (result != LineRead) break;
         callback(userData);
         activeReader = reader;
     }
     fileClose(reader->handle);
-    bool ok = !reader->stop && result == LINE_END;
+    bool ok = !reader->stop && result == LineEnd;
     std::free(reader->block);
     delete reader;
     activeReader = nullptr;
@@ -341,6 +409,15 @@ float scriptArgFloat(int index) {
     return reader->tokenFloat[index];
 }
 
+int scriptArgValues(const ScriptTokenType** types, const int** ints, const float** floats) {
+    const ScriptReader* reader = activeReader;
+    // A String's entries hold 0 and an Int's float entry its value, as the typing stored them.
+    if (types) *types = reader ? reader->tokenType : nullptr;
+    if (ints) *ints = reader ? reader->tokenInt : nullptr;
+    if (floats) *floats = reader ? reader->tokenFloat : nullptr;
+    return reader ? reader->tokenCount : 0;
+}
+
 const char* scriptArg(int index) {
     const ScriptReader* reader = readerWithWord(index);
     return reader ? reader->tokenText[index] : nullptr;
@@ -351,6 +428,12 @@ int scriptLineNumber() { return activeReader ? activeReader->lineNumber : 0; }
 int scriptLineTruncated() { return activeReader ? activeReader->lineTruncated : 0; }
 
 int scriptLineWordsDropped() { return activeReader ? activeReader->wordsDropped : 0; }
+
+long long scriptBytesLeft() {
+    const ScriptReader* reader = activeReader;
+    if (!reader || reader->bytesTaken >= reader->fileSize) return 0;
+    return reader->fileSize - reader->bytesTaken;
+}
 
 const char* scriptFileName() { return activeReader ? activeReader->path : nullptr; }
 

@@ -32,16 +32,18 @@ enum ScriptTokenType { ScriptTokenInt = 1, ScriptTokenFloat = 2, ScriptTokenStri
 typedef void (*ScriptLineCallback)(void* userData);
 
 // State of one read; created by scriptRead and released when the read ends. The file is read in
-// blocks; each line is copied out of its block and cut into words in place (a word's text is a
-// stretch of line, ended by a NUL written over the blank or quote that followed it).
+// blocks; each line is cut into words where it stands in its block (a word's text is a stretch of
+// line, ended by a NUL written over the blank or quote that followed it). A line with no byte of
+// its own left after it in the block (the cut part of a long line, a last line without its line
+// end) is copied into `line` first.
 struct ScriptReader {
     int handle;                       // file handle of the open file
     char path[ScriptPathSize];      // the caller's path, unchanged
-    char line[ScriptLineSize];      // the current line
+    char line[ScriptLineSize];      // the current line when it had to be copied out of the block
     int lineNumber;                   // lines read so far: the number of the current line, from 1; stops at INT_MAX
     int lineSize;                     // always ScriptLineSize
     int tokenCount;                   // words of the current line, 0 to ScriptMaxTokens
-    const char* tokenText[ScriptMaxTokens];  // each in line, at most ScriptTokenSize - 1 characters
+    const char* tokenText[ScriptMaxTokens];  // each in its line, at most ScriptTokenSize - 1 characters
     ScriptTokenType tokenType[ScriptMaxTokens];
     int tokenInt[ScriptMaxTokens];
     float tokenFloat[ScriptMaxTokens];
@@ -56,6 +58,8 @@ struct ScriptReader {
     size_t blockStart, blockEnd;      // the unread bytes are block[blockStart] to block[blockEnd - 1]
     int fileDone;                     // the file has nothing more to give
     int readFailed;                   // it ended in a read error
+    long long fileSize;               // bytes the file had when opened
+    long long bytesTaken;             // bytes taken from it as lines so far
 };
 
 // Reads the file at path, calling callback(userData) for each line with words. Only a regular
@@ -79,6 +83,11 @@ int scriptArgIsFloat(int index);
 int scriptArgInt(int index);
 // Value of word index when it exists and is a Float or an Int; else 0.0.
 float scriptArgFloat(int index);
+// The current line's words as arrays of scriptArgCount() entries, for callers that read many
+// words a line: (*types)[i] is the type of word i, (*ints)[i] equals scriptArgInt(i) and
+// (*floats)[i] scriptArgFloat(i), valid until the next line is read (any pointer may be NULL).
+// The number of words; 0 (and NULL arrays) when no reader is active.
+int scriptArgValues(const ScriptTokenType** types, const int** ints, const float** floats);
 // Text of word index, valid until the next line is read or the read ends; NULL when it doesn't exist.
 const char* scriptArg(int index);
 // Number of the current line (from 1; the largest int for every line past it); 0 when no reader is active.
@@ -87,6 +96,9 @@ int scriptLineNumber();
 int scriptLineTruncated();
 // 1 when the current line had more than ScriptMaxTokens words and the rest were dropped; else 0.
 int scriptLineWordsDropped();
+// Bytes of the file not yet taken as lines (of the size it had when opened): how much more the
+// file can give, e.g. to size what its remaining lines fill. 0 when no reader is active.
+long long scriptBytesLeft();
 // The path given to scriptRead; NULL when no reader is active.
 const char* scriptFileName();
 // Asks the active reader to stop after the current line; nothing when no reader is active.

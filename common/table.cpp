@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/sizes.h"
+#include "platform/platform.h"
 
 // ---- Index block ---------------------------------------------------------------
 
@@ -31,6 +32,7 @@ struct TableIndex {
     int32_t dense;      // Value tables: 1 while slot s holds key keyOffset + s for every s below
                         // top (added in that order, none removed); the hash entries are then
                         // left empty, and filled from the key slots when the table stops being dense
+    size_t blockBytes;  // size of the whole index block
 };
 
 }  // namespace
@@ -45,12 +47,47 @@ static bool tableUsable(const VantuTable* table) {
 
 static TableIndex* tableIndex(const VantuTable* table) { return (TableIndex*)table->index; }
 
+// True when the table's hash entries hold its keys: always for a Text table; for a Value table
+// once it has stopped being dense. A Value table before its first add and a dense one read no
+// hash entries, so theirs are neither cleared nor kept.
+static bool hashInUse(const VantuTable* table) {
+    const TableIndex* index = tableIndex(table);
+    return table->keyKind == VantuKeyText || (table->keyKind == VantuKeyValue && !index->dense && index->top > 0);
+}
+
 static size_t keySlotSize(int32_t keyKind) {
     return keyKind == VantuKeyText ? sizeof(VantuTextKeySlot) : sizeof(VantuKeySlot);
 }
 
-// A cleared index block for a table of this kind and capacity, or NULL when memory runs out.
-static TableIndex* indexCreate(int32_t keyKind, int32_t capacity) {
+// ---- Blocks ------------------------------------------------------------------
+
+// Blocks of at least this many bytes are the platform's large blocks: their memory is taken as it
+// is first written (in huge pages where the system has them, far fewer page faults), and comes
+// zero-filled, so nothing is cleared by hand; smaller blocks come from malloc. A block is given
+// back with the size it was made with.
+static const size_t LargeBlockBytes = (size_t)2 << 20;
+
+// A zero-filled block of bytes (above 0), or NULL.
+static void* blockCleared(size_t bytes) {
+    return bytes >= LargeBlockBytes ? platformLargeBlock(bytes) : calloc(1, bytes);
+}
+
+// A block of bytes (above 0) whose contents do not matter, or NULL.
+static void* blockRaw(size_t bytes) {
+    return bytes >= LargeBlockBytes ? platformLargeBlock(bytes) : malloc(bytes);
+}
+
+// Gives back a block made with that size. Nothing for NULL.
+static void blockFree(void* block, size_t bytes) {
+    if (bytes >= LargeBlockBytes) platformLargeBlockFree(block, bytes);
+    else free(block);
+}
+
+// An index block for a table of this kind and capacity, or NULL when memory runs out. Its header
+// is cleared, and its hash entries when clearHash is set; the free-slot heap is left as it comes
+// (only its first freeCount entries are ever read). Hash entries not in use (hashInUse) need no
+// clearing: hashBuild clears them when a Value table stops being dense.
+static TableIndex* indexCreate(int32_t keyKind, int32_t capacity, bool clearHash) {
     size_t hashSize = keyKind == VantuKeyNone ? 0 : (size_t)capacity * 2;
     size_t heapBytes, hashBytes;
     if (!sizeProduct((size_t)capacity, sizeof(int32_t), &heapBytes)) return nullptr;
@@ -60,13 +97,21 @@ static TableIndex* indexCreate(int32_t keyKind, int32_t capacity) {
     size_t blockBytes;
     if (!sizeSum(headerBytes, heapBytes, &blockBytes) || !sizeSum(blockBytes, hashBytes, &blockBytes))
         return nullptr;
-    unsigned char* block = (unsigned char*)calloc(1, blockBytes);
+    unsigned char* block = (unsigned char*)blockRaw(blockBytes);
     if (!block) return nullptr;
+    memset(block, 0, headerBytes);
+    if (clearHash) memset(block + headerBytes + heapBytes, 0, hashBytes);
     TableIndex* index = (TableIndex*)block;
+    index->blockBytes = blockBytes;
     index->hashSize = (uint32_t)hashSize;
     index->freeHeap = (int32_t*)(block + headerBytes);
     index->entries = (IndexEntry*)(block + headerBytes + heapBytes);
     return index;
+}
+
+// Gives back an index block. Nothing for NULL.
+static void indexFree(TableIndex* index) {
+    if (index) blockFree(index, index->blockBytes);
 }
 
 // ---- Keys --------------------------------------------------------------------
@@ -138,6 +183,7 @@ static bool slotHasText(const VantuTable* table, int32_t slot, VantuKey key) {
 
 // Position of the key's hash entry, or -1 when the key is not in the table.
 static int64_t hashFind(const VantuTable* table, VantuKey key, uint32_t hash) {
+    if (!hashInUse(table)) return -1;  // no key yet (a dense table is never looked up here)
     const TableIndex* index = tableIndex(table);
     uint32_t mask = index->hashSize - 1;
     for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
@@ -239,55 +285,80 @@ static int32_t heapPop(TableIndex* index) {
 
 // ---- Storage -----------------------------------------------------------------
 
-// Gives an empty table its first 16 cleared slots. False when memory runs out (table unchanged).
-static bool allocateFirst(VantuTable* table) {
-    size_t storageBytes;
-    if (!sizeProduct(FirstCapacity, (size_t)table->elementSize, &storageBytes)) return false;
-    unsigned char* storage = (unsigned char*)calloc(1, storageBytes);
-    void* keySlots = calloc(FirstCapacity, keySlotSize(table->keyKind));
-    TableIndex* index = indexCreate(table->keyKind, FirstCapacity);
+// Gives an empty table its first capacity cleared slots (fresh blocks, so nothing is copied).
+// False when the size overflows or memory runs out (table unchanged).
+static bool allocate(VantuTable* table, int32_t capacity) {
+    size_t storageBytes, keyBytes;
+    if (!sizeProduct((size_t)capacity, (size_t)table->elementSize, &storageBytes)) return false;
+    if (!sizeProduct((size_t)capacity, keySlotSize(table->keyKind), &keyBytes)) return false;
+    void* storage = blockCleared(storageBytes);
+    void* keySlots = blockCleared(keyBytes);
+    TableIndex* index = indexCreate(table->keyKind, capacity, table->keyKind == VantuKeyText);
     if (!storage || !keySlots || !index) {
-        free(storage);
-        free(keySlots);
-        free(index);
+        blockFree(storage, storageBytes);
+        blockFree(keySlots, keyBytes);
+        indexFree(index);
         return false;
     }
-    table->storage = storage;
+    table->storage = (unsigned char*)storage;
     table->keySlots = keySlots;
     table->index = index;
-    table->capacity = FirstCapacity;
+    table->capacity = capacity;
     return true;
 }
 
-// Doubles a full table, clearing the new upper half. False when the size overflows or memory
-// runs out; the table's contents and answers are then unchanged.
-static bool grow(VantuTable* table) {
+// Gives a table with storage newCapacity slots (a power of two times 16, at least the slots below
+// top), clearing new ones. A doubling of small blocks resizes them where they stand if it can;
+// any other change (a larger step, a shrink, a large block) takes fresh zero-filled blocks and
+// copies, so that nothing is cleared by hand and fresh memory is touched only where written.
+// False when the size overflows or memory runs out; the table's contents and answers are then
+// unchanged.
+static bool resize(VantuTable* table, int32_t newCapacity) {
     int32_t oldCapacity = table->capacity;
-    if (oldCapacity > INT32_MAX / 2) return false;
-    int32_t newCapacity = oldCapacity * 2;
     size_t slotSize = keySlotSize(table->keyKind);
-    size_t oldStorageBytes, newStorageBytes, oldKeyBytes, newKeyBytes;
+    size_t newStorageBytes, newKeyBytes;
     if (!sizeProduct((size_t)newCapacity, (size_t)table->elementSize, &newStorageBytes)) return false;
     if (!sizeProduct((size_t)newCapacity, slotSize, &newKeyBytes)) return false;
-    oldStorageBytes = newStorageBytes / 2;
-    oldKeyBytes = newKeyBytes / 2;
+    size_t oldStorageBytes = (size_t)oldCapacity * (size_t)table->elementSize;
+    size_t oldKeyBytes = (size_t)oldCapacity * slotSize;
 
-    TableIndex* newIndex = indexCreate(table->keyKind, newCapacity);
+    bool hashed = hashInUse(table);
+    TableIndex* newIndex = indexCreate(table->keyKind, newCapacity, hashed);
     if (!newIndex) return false;
-    unsigned char* storage = (unsigned char*)realloc(table->storage, newStorageBytes);
-    if (!storage) {
-        free(newIndex);
-        return false;
+    bool inPlace = newCapacity == 2 * oldCapacity && newStorageBytes < LargeBlockBytes && newKeyBytes < LargeBlockBytes;
+    if (inPlace) {
+        // A failure between the two leaves the storage larger than the capacity says: harmless,
+        // as malloc's blocks are given back whatever their size.
+        unsigned char* storage = (unsigned char*)realloc(table->storage, newStorageBytes);
+        if (!storage) {
+            indexFree(newIndex);
+            return false;
+        }
+        table->storage = storage;
+        unsigned char* keySlots = (unsigned char*)realloc(table->keySlots, newKeyBytes);
+        if (!keySlots) {
+            indexFree(newIndex);
+            return false;
+        }
+        table->keySlots = keySlots;
+        memset(storage + oldStorageBytes, 0, newStorageBytes - oldStorageBytes);
+        memset(keySlots + oldKeyBytes, 0, newKeyBytes - oldKeyBytes);
+    } else {
+        unsigned char* storage = (unsigned char*)blockCleared(newStorageBytes);
+        unsigned char* keySlots = (unsigned char*)blockCleared(newKeyBytes);
+        if (!storage || !keySlots) {
+            blockFree(storage, newStorageBytes);
+            blockFree(keySlots, newKeyBytes);
+            indexFree(newIndex);
+            return false;
+        }
+        memcpy(storage, table->storage, oldStorageBytes < newStorageBytes ? oldStorageBytes : newStorageBytes);
+        memcpy(keySlots, table->keySlots, oldKeyBytes < newKeyBytes ? oldKeyBytes : newKeyBytes);
+        blockFree(table->storage, oldStorageBytes);
+        blockFree(table->keySlots, oldKeyBytes);
+        table->storage = storage;
+        table->keySlots = keySlots;
     }
-    table->storage = storage;  // same contents; the capacity below still reads the old size
-    unsigned char* keySlots = (unsigned char*)realloc(table->keySlots, newKeyBytes);
-    if (!keySlots) {
-        free(newIndex);
-        return false;
-    }
-    table->keySlots = keySlots;
-    memset(storage + oldStorageBytes, 0, newStorageBytes - oldStorageBytes);
-    memset(keySlots + oldKeyBytes, 0, newKeyBytes - oldKeyBytes);
 
     TableIndex* oldIndex = tableIndex(table);
     newIndex->top = oldIndex->top;
@@ -295,17 +366,22 @@ static bool grow(VantuTable* table) {
     newIndex->dense = oldIndex->dense;
     newIndex->freeCount = oldIndex->freeCount;
     memcpy(newIndex->freeHeap, oldIndex->freeHeap, (size_t)oldIndex->freeCount * sizeof(int32_t));
-    // A dense table's hash is empty: nothing to move.
-    if (!(table->keyKind == VantuKeyValue && oldIndex->dense)) {
+    if (hashed) {
         for (uint32_t i = 0; i < oldIndex->hashSize; i++) {
             const IndexEntry& e = oldIndex->entries[i];
             if (e.slotPlusOne != 0) hashInsert(newIndex, e.hash, e.slotPlusOne - 1);
         }
     }
-    free(oldIndex);
+    indexFree(oldIndex);
     table->index = newIndex;
     table->capacity = newCapacity;
     return true;
+}
+
+// Doubles a full table.
+static bool grow(VantuTable* table) {
+    if (table->capacity > INT32_MAX / 2) return false;
+    return resize(table, table->capacity * 2);
 }
 
 // ---- Life cycle --------------------------------------------------------------
@@ -325,13 +401,14 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
     const TableIndex* sourceIndex = tableIndex(source);
     size_t storageBytes = (size_t)source->capacity * (size_t)source->elementSize;
     size_t keyBytes = (size_t)source->capacity * keySlotSize(source->keyKind);
-    unsigned char* storage = (unsigned char*)malloc(storageBytes);
-    void* keySlots = malloc(keyBytes);
-    TableIndex* index = indexCreate(source->keyKind, source->capacity);
+    unsigned char* storage = (unsigned char*)blockRaw(storageBytes);
+    void* keySlots = blockRaw(keyBytes);
+    bool hashed = hashInUse(source);
+    TableIndex* index = indexCreate(source->keyKind, source->capacity, false);
     if (!storage || !keySlots || !index) {
-        free(storage);
-        free(keySlots);
-        free(index);
+        blockFree(storage, storageBytes);
+        blockFree(keySlots, keyBytes);
+        indexFree(index);
         vantuTableInit(destination, source->elementSize, source->keyKind);
         return 0;
     }
@@ -342,7 +419,7 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
     index->dense = sourceIndex->dense;
     index->freeCount = sourceIndex->freeCount;
     memcpy(index->freeHeap, sourceIndex->freeHeap, (size_t)sourceIndex->freeCount * sizeof(int32_t));
-    memcpy(index->entries, sourceIndex->entries, (size_t)index->hashSize * sizeof(IndexEntry));
+    if (hashed) memcpy(index->entries, sourceIndex->entries, (size_t)index->hashSize * sizeof(IndexEntry));
     destination->storage = storage;
     destination->keySlots = keySlots;
     destination->index = index;
@@ -351,9 +428,11 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination) {
 
 int vantuTableFree(VantuTable* table) {
     if (!table) return 0;
-    free(table->storage);
-    free(table->keySlots);
-    free(table->index);
+    if (table->storage) {
+        blockFree(table->storage, (size_t)table->capacity * (size_t)table->elementSize);
+        blockFree(table->keySlots, (size_t)table->capacity * keySlotSize(table->keyKind));
+        indexFree(tableIndex(table));
+    }
     memset(table, 0, sizeof *table);
     return 1;
 }
@@ -368,12 +447,53 @@ int vantuTableClear(VantuTable* table) {
     return 1;
 }
 
+int vantuTableReserve(VantuTable* table, int32_t count) {
+    if (!tableUsable(table) || count < 0) return 0;
+    int32_t capacity = table->storage ? table->capacity : 0;
+    if (count <= capacity) return 1;
+    int32_t wanted = capacity > 0 ? capacity : FirstCapacity;
+    while (wanted < count) {
+        if (wanted > INT32_MAX / 2) return 0;
+        wanted *= 2;
+    }
+    if (!table->storage) return allocate(table, wanted) ? 1 : 0;
+    return resize(table, wanted) ? 1 : 0;
+}
+
+int vantuTableFit(VantuTable* table) {
+    if (!tableUsable(table)) return 0;
+    if (!table->storage) return 1;
+    int32_t top = tableIndex(table)->top;
+    int32_t wanted = FirstCapacity;
+    while (wanted < top) wanted *= 2;
+    if (wanted >= table->capacity) return 1;
+    return resize(table, wanted) ? 1 : 0;
+}
+
 // ---- Keyed access --------------------------------------------------------------
 
 void* vantuTableAdd(VantuTable* table, VantuKey key) {
     if (!tableUsable(table)) return nullptr;
+    // A dense Value table answers a present key at its guessed slot and takes the next key in the
+    // next slot without hashing (a dense table has no freed slots); the general path below gives
+    // the same answers, and takes over when the table must grow.
+    if (table->keyKind == VantuKeyValue && table->storage) {
+        TableIndex* index = tableIndex(table);
+        if (index->dense) {
+            int64_t at = (int64_t)(int32_t)key - index->keyOffset;
+            if (at >= 0 && at < index->top) return elementAt(table, (int32_t)at);
+            if (at == index->top && index->top < table->capacity && index->freeCount == 0) {
+                VantuKeySlot* ks = valueSlot(table, index->top);
+                ks->used = 1;
+                ks->key = (int32_t)key;
+                index->top++;
+                table->count++;
+                return elementAt(table, (int32_t)at);
+            }
+        }
+    }
     if (!table->storage) {
-        if (!allocateFirst(table)) return nullptr;
+        if (!allocate(table, FirstCapacity)) return nullptr;
     } else if (table->keyKind != VantuKeyNone) {
         int32_t slot = findSlot(table, key);
         if (slot >= 0) return elementAt(table, slot);
@@ -450,6 +570,26 @@ void* vantuTableFind(const VantuTable* table, VantuKey key) {
     if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return nullptr;
     int32_t slot = findSlot(table, key);
     return slot < 0 ? nullptr : elementAt(table, slot);
+}
+
+int vantuTableFindValues(const VantuTable* table, int32_t count, const int32_t* keys, void** elements) {
+    if (!tableUsable(table) || table->keyKind != VantuKeyValue || !keys || !elements) return 0;
+    const TableIndex* index = tableIndex(table);
+    if (table->storage && index->dense) {
+        // Each key can only be in its guessed slot.
+        for (int32_t i = 0; i < count; i++) {
+            int64_t at = (int64_t)keys[i] - index->keyOffset;
+            if (at < 0 || at >= index->top) return 0;
+            elements[i] = elementAt(table, (int32_t)at);
+        }
+        return 1;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        int32_t slot = table->storage ? findSlot(table, (VantuKey)keys[i]) : -1;
+        if (slot < 0) return 0;
+        elements[i] = elementAt(table, slot);
+    }
+    return 1;
 }
 
 // ---- Iteration and positions ---------------------------------------------------

@@ -39,7 +39,7 @@ struct VantuTable {
     int32_t cursor;       // slot index of the table's single iteration
     int32_t count;        // number of used slots
     int32_t elementSize;  // bytes per element, above 0
-    int32_t capacity;     // number of slots: 0 until the first add, then 16, 32, 64 ...
+    int32_t capacity;     // number of slots: 0 until the first add or reserve, then 16, 32, 64 ...
     unsigned char* storage;  // capacity x elementSize bytes; element i at storage + i x elementSize
     void* index;          // owned lookup block (key to slot, free slots); private to the table
 };
@@ -55,6 +55,17 @@ int vantuTableCopy(const VantuTable* source, VantuTable* destination);
 int vantuTableFree(VantuTable* table);
 // Releases the blocks, keeping elementSize and keyKind: count 0, capacity 0. 1; 0 for NULL.
 int vantuTableClear(VantuTable* table);
+// Makes room for count elements at once (capacity becomes the smallest of 16, 32, 64 ... that
+// holds them; a larger one stays), so that adding them grows the table no further: an empty table
+// gets its blocks in one allocation, without the copies of growing step by step. Slots, keys and
+// answers stay as they were. 1; 0 for a bad table, a count below 0 or too large, or no memory
+// (the table is then unchanged).
+int vantuTableReserve(VantuTable* table, int32_t count);
+// Gives back the capacity above what the slots in use need: capacity becomes the smallest of 16,
+// 32, 64 ... that holds every slot up to the highest one used (a table that was reserved too large
+// returns the rest). Slots, keys and answers stay as they were. 1; 0 for a bad table or no memory
+// (the table is then unchanged).
+int vantuTableFit(VantuTable* table);
 // Address of the key's element, existing or new (lowest free slot; a reused slot keeps the
 // removed element's bytes). NULL for a bad table, a NULL or over-long Text key, or no memory
 // (the table is then unchanged).
@@ -64,6 +75,10 @@ void* vantuTableAdd(VantuTable* table, VantuKey key);
 int vantuTableRemove(VantuTable* table, VantuKey key);
 // Address of the key's element, or NULL (also for None tables and NULL Text keys).
 void* vantuTableFind(const VantuTable* table, VantuKey key);
+// vantuTableFind for count keys of a Value table at once (the points of a polygon): elements[i]
+// gets the element of keys[i]. 1 when every key was found; 0 at the first one missing (the
+// elements before it filled), for a table that is not a Value table, or for NULL arrays.
+int vantuTableFindValues(const VantuTable* table, int32_t count, const int32_t* keys, void** elements);
 // Moves the cursor to the first used slot; stores its key in *key (if key is not NULL).
 // The element's address, or NULL for a bad or empty table (the cursor then stays).
 void* vantuTableFirst(VantuTable* table, VantuKey* key);

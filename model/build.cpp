@@ -302,19 +302,13 @@ int modelAddPoint(Model* model, int32_t id, float x, float y, float z) {
     return 1;
 }
 
-int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g, float b, float a) {
-    if (!model || id < 1) return 0;
-    if (!modelFindPoint(model, id)) {
-        modelSetError("colour defined for an undefined point");
-        return 0;
-    }
+// Sets the colour in the layer's table, or the model's when layer is NULL; the point exists.
+static int setColour(Model* model, ModelLayer* layer, int32_t id, float r, float g, float b, float a) {
     int blends = !(a >= 1.0f);  // below 1 or not a number
     VantuTable* table;
-    if (hasLayerName(layer)) {
-        ModelLayer* found = modelFindLayer(model, layer);
-        if (!found) return 0;
-        if (blends) found->transparent = 1;
-        table = &found->pointColours;
+    if (layer) {
+        if (blends) layer->transparent = 1;
+        table = &layer->pointColours;
     } else {
         if (blends) modelMarkPointLayers(model, id);
         table = &model->pointColours;
@@ -328,24 +322,42 @@ int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g
     return 1;
 }
 
-int modelSetNormal(Model* model, const char* layer, int32_t kind, int32_t id, float x, float y, float z) {
+int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g, float b, float a) {
     if (!model || id < 1) return 0;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
-        x = 0.0f;
-        y = 0.0f;
-        z = 1.0f;
+    if (!modelFindPoint(model, id)) {
+        modelSetError("colour defined for an undefined point");
+        return 0;
     }
-    VantuTable* table;
+    ModelLayer* found = nullptr;
     if (hasLayerName(layer)) {
-        ModelLayer* found = modelFindLayer(model, layer);
+        found = modelFindLayer(model, layer);
         if (!found) return 0;
-        table = kind == 1 ? &found->surfaceNormals : &found->pointNormals;
-    } else {
-        table = kind == 1 ? &model->surfaceNormals : &model->pointNormals;
     }
+    return setColour(model, found, id, r, g, b, a);
+}
+
+int modelSetColourTo(Model* model, ModelLayer* layer, int32_t id, float r, float g, float b, float a) {
+    if (!model || !layer || id < 1) return 0;
+    if (!modelFindPoint(model, id)) {
+        modelSetError("colour defined for an undefined point");
+        return 0;
+    }
+    return setColour(model, layer, id, r, g, b, a);
+}
+
+// Sets the normal in the layer's table of that kind, or the model's when layer is NULL.
+static int setNormal(Model* model, ModelLayer* layer, int32_t kind, int32_t id, float x, float y, float z) {
+    VantuTable* table;
+    if (layer) table = kind == 1 ? &layer->surfaceNormals : &layer->pointNormals;
+    else table = kind == 1 ? &model->surfaceNormals : &model->pointNormals;
     ModelNormal* normal = (ModelNormal*)vantuTableAdd(table, id);
     if (!normal) return 0;
     float v[3] = {x, y, z};
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
+        v[0] = 0.0f;
+        v[1] = 0.0f;
+        v[2] = 1.0f;
+    }
     modelNormalize(v);
     if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
         (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f)) {
@@ -360,13 +372,28 @@ int modelSetNormal(Model* model, const char* layer, int32_t kind, int32_t id, fl
     return 1;
 }
 
+int modelSetNormal(Model* model, const char* layer, int32_t kind, int32_t id, float x, float y, float z) {
+    if (!model || id < 1) return 0;
+    ModelLayer* found = nullptr;
+    if (hasLayerName(layer)) {
+        found = modelFindLayer(model, layer);
+        if (!found) return 0;
+    }
+    return setNormal(model, found, kind, id, x, y, z);
+}
+
+int modelSetNormalTo(Model* model, ModelLayer* layer, int32_t kind, int32_t id, float x, float y, float z) {
+    if (!model || !layer || id < 1) return 0;
+    return setNormal(model, layer, kind, id, x, y, z);
+}
+
 // ---- Polygons and lines ------------------------------------------------------
 
 // Grows the layer's box by the points of a new primitive; recomputes it over all the layer's
 // primitives only where that could give another box: a point on its boundary has moved since, or
 // the first polygon joins a layer of lines (the box's seed point changes). Other moves since give
 // the box over the current positions that notePointMove kept.
-static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, const ModelPoint* const* points,
+static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, void* const* points,
                               int wasEmpty, int firstPolygonAfterLines) {
     if (!wasEmpty && (layer->boundsState == 2 || firstPolygonAfterLines)) {
         modelLayerBounds(model, layer->name);
@@ -378,14 +405,16 @@ static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, co
     layer->boundsState = 0;
     int32_t start = 0;
     if (wasEmpty) {
-        layer->box[0] = layer->box[3] = points[0]->x;
-        layer->box[1] = layer->box[4] = points[0]->y;
-        layer->box[2] = layer->box[5] = points[0]->z;
+        const ModelPoint* first = (const ModelPoint*)points[0];
+        layer->box[0] = layer->box[3] = first->x;
+        layer->box[1] = layer->box[4] = first->y;
+        layer->box[2] = layer->box[5] = first->z;
         layer->boundsMoves = model->pointMoves;
         start = 1;
     }
     for (int32_t i = start; i < count; i++) {
-        const float p[3] = {points[i]->x, points[i]->y, points[i]->z};
+        const ModelPoint* point = (const ModelPoint*)points[i];
+        const float p[3] = {point->x, point->y, point->z};
         for (int axis = 0; axis < 3; axis++) {
             if (p[axis] < layer->box[axis]) layer->box[axis] = p[axis];
             if (p[axis] > layer->box[axis + 3]) layer->box[axis + 3] = p[axis];
@@ -402,17 +431,14 @@ static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const in
     if (!ids || count < (isPolygon ? 3 : 1) || count > INT16_MAX) return 0;
     // The points are looked up once; no point is added while the record is made, so the
     // addresses stay valid.
-    const ModelPoint* stackPoints[ModelMaxIds];
-    std::vector<const ModelPoint*> heapPoints;
-    const ModelPoint** points = stackPoints;
+    void* stackPoints[ModelMaxIds];
+    std::vector<void*> heapPoints;
+    void** points = stackPoints;
     if (count > ModelMaxIds) {
         heapPoints.resize((size_t)count);
         points = heapPoints.data();
     }
-    for (int32_t i = 0; i < count; i++) {
-        points[i] = modelFindPoint(model, ids[i]);
-        if (!points[i]) return 0;
-    }
+    if (!vantuTableFindValues(&model->points, count, ids, points)) return 0;
     if (tag < 0 || tag > 4) return 0;
     if (modelPrimitiveNextId < 1) return modelTakeId(&modelPrimitiveNextId, "polygon and line ids");
     if (!modelLoadCharge(ModelLoadPrimitives, 1)) return 0;
@@ -420,10 +446,12 @@ static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const in
     int32_t* copy = takeIds(layer, count);
     if (!copy) return 0;
     memcpy(copy, ids, (size_t)count * sizeof(int32_t));
-    int wasEmpty = vantuTableCount(&layer->polygons) == 0 && vantuTableCount(&layer->lines) == 0;
-    int firstPolygonAfterLines = isPolygon && vantuTableCount(&layer->polygons) == 0 && !wasEmpty;
-    VantuTable* table = isPolygon ? &layer->polygons : &layer->lines;
-    void* record = addClearedRecord(table, id, isPolygon ? sizeof(ModelPolygon) : sizeof(ModelLine));
+    int32_t polygons = vantuTableCount(&layer->polygons);
+    int wasEmpty = polygons == 0 && vantuTableCount(&layer->lines) == 0;
+    int firstPolygonAfterLines = isPolygon && polygons == 0 && !wasEmpty;
+    // Cleared by type, so that each clearing is of a known size (a few stores, not a loop).
+    void* record = isPolygon ? addClearedRecord(&layer->polygons, id, sizeof(ModelPolygon))
+                             : addClearedRecord(&layer->lines, id, sizeof(ModelLine));
     if (!record) {
         returnIds(layer, count);
         return 0;
@@ -447,13 +475,14 @@ static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const in
     if (layer->mirror) {
         int axis = layer->mirrorAxis - 1;
         for (int32_t i = 0; i < count; i++) {
-            float p[3] = {points[i]->x, points[i]->y, points[i]->z};
+            const ModelPoint* point = (const ModelPoint*)points[i];
+            float p[3] = {point->x, point->y, point->z};
             if (axis >= 0 && axis < 3) p[axis] = -p[axis];
             modelBoxExtend(model, p[0], p[1], p[2]);
         }
     }
     indexPrimitive(model, layer, count, ids);
-    indexPrimitiveUses(model, layer, count, ids);
+    if (model->pointUses) indexPrimitiveUses(model, layer, count, ids);
     updateLayerBounds(model, layer, count, points, wasEmpty, firstPolygonAfterLines);
     return id;
 }

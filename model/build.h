@@ -62,6 +62,10 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
 // NULL model or layer.
 int modelAddPolygonTo(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag);
 int modelAddLineTo(Model* model, ModelLayer* layer, int32_t count, const int32_t* ids, int32_t tag);
+// modelSetColour and modelSetNormal on a layer the caller holds, in the same way. Same answers; 0
+// for a NULL model or layer.
+int modelSetColourTo(Model* model, ModelLayer* layer, int32_t id, float r, float g, float b, float a);
+int modelSetNormalTo(Model* model, ModelLayer* layer, int32_t kind, int32_t id, float x, float y, float z);
 
 // ---- Wiring for the other model modules ---------------------------------------------------------
 

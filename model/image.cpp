@@ -255,7 +255,7 @@ unsigned char* sharedAlphaMapped(const ModelTexture* colour, const ModelTexture*
 // ---- Shared uv tables -----------------------------------------------------------
 
 bool uvShared(const ModelImage* image) {
-    return image->uvs.storage && uvShares.count(image->uvs.storage) > 0;
+    return image->uvs.storage && !uvShares.empty() && uvShares.count(image->uvs.storage) > 0;
 }
 
 // Gives up the slot's hold on a shared table, leaving the slot with an empty header.
@@ -463,17 +463,8 @@ int modelSetImage(Model* model, const char* layerName, int slot, const char* tex
     return 1;
 }
 
-int modelSetUV(Model* model, const char* layerName, int slot, int pointId, float u, float v) {
-    if (!layerName) return 0;
-    ModelLayer* layer = model ? modelFindLayer(model, layerName) : nullptr;
-    if (!layer) {
-        modelSetError("cannot find layer for uvee");
-        return 0;
-    }
-    if (!modelFindPoint(model, pointId)) {
-        modelSetError("uvee point not found in model");
-        return 0;
-    }
+// Stores the uv of an existing point for the layer's slot (parked while the slot has no record).
+static int setUV(ModelLayer* layer, int slot, int pointId, float u, float v) {
     ModelImage* image = static_cast<ModelImage*>(vantuTableFind(&layer->images, (VantuKey)slot));
     VantuTable* table = nullptr;
     if (image) {
@@ -493,6 +484,24 @@ int modelSetUV(Model* model, const char* layerName, int slot, int pointId, float
     uv->u = u;
     uv->v = v;
     return 1;
+}
+
+int modelSetUV(Model* model, const char* layerName, int slot, int pointId, float u, float v) {
+    if (!layerName) return 0;
+    ModelLayer* layer = model ? modelFindLayer(model, layerName) : nullptr;
+    return modelSetUVTo(model, layer, slot, pointId, u, v);
+}
+
+int modelSetUVTo(Model* model, ModelLayer* layer, int slot, int pointId, float u, float v) {
+    if (!model || !layer) {
+        modelSetError("cannot find layer for uvee");
+        return 0;
+    }
+    if (!modelFindPoint(model, pointId)) {
+        modelSetError("uvee point not found in model");
+        return 0;
+    }
+    return setUV(layer, slot, pointId, u, v);
 }
 
 void modelImageDiscardPendingUvs() {

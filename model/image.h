@@ -44,6 +44,9 @@ int modelSetImage(Model* model, const char* layerName, int slot, const char* tex
 // exists when it does not yet). 1; 0 for a missing name, "cannot find layer for uvee",
 // "uvee point not found in model", or no memory.
 int modelSetUV(Model* model, const char* layerName, int slot, int pointId, float u, float v);
+// modelSetUV on a layer of the model the caller already holds (the reader keeps its current
+// layer). Same answers; a NULL model or layer is a missing layer.
+int modelSetUVTo(Model* model, ModelLayer* layer, int slot, int pointId, float u, float v);
 // Sets the slot's keying to InvisibleColor with colour (r, g, b), each 0 to 1, and keys the
 // textures the slot already holds; marks the layer transparent. 1; 0 for bad arguments,
 // "invisible color out of range (should be 0.0 to 1.0)", a missing layer, a Normal image, or no memory.

@@ -55,40 +55,131 @@ static ModelLayer* currentLayer(ModelParseContext* context) {
     return (ModelLayer*)vantuTableAt(&context->model->layers, context->layerSlot, 0);
 }
 
-// ---- Data lines --------------------------------------------------------------
+// ---- Sizing the tables that data lines fill -------------------------------------
 
-// Collects the Int values of words first to first + count - 1 into ids.
-static void collectIds(int32_t first, int32_t count, int32_t* ids) {
-    for (int32_t i = 0; i < count; i++) ids[i] = wordId(first + i);
+// The table that a run of data lines in the current mode fills one record a line and that may
+// grow large (points, colours, normals, polygons, lines), with layer as the current layer; NULL
+// for the others.
+static VantuTable* runTableOf(ModelParseContext* context, ModelLayer* layer) {
+    Model* model = context->model;
+    switch (context->mode) {
+        case ModelParseModePoints: return &model->points;
+        case ModelParseModeColors: return layer ? &layer->pointColours : &model->pointColours;
+        case ModelParseModeNormals:
+            if (context->normalKind == 1) return layer ? &layer->surfaceNormals : &model->surfaceNormals;
+            return layer ? &layer->pointNormals : &model->pointNormals;
+        case ModelParseModeTriangles: return layer ? &layer->polygons : nullptr;
+        case ModelParseModeLines: return layer ? &layer->lines : nullptr;
+        default: return nullptr;
+    }
 }
 
-static void parsePoint(ModelParseContext* context, int32_t n) {
-    if (n < 4) {
+// Most records a run may reserve: past the load's budget the load fails anyway.
+static int32_t runRecordsMax(int32_t mode) {
+    bool primitives = mode == ModelParseModeTriangles || mode == ModelParseModeLines;
+    return primitives ? modelLoadMaxPrimitives : modelLoadMaxPoints;
+}
+
+// Before a data line, when the run's table is full (its next add would grow it): the table is
+// sized for what is known of the run's length instead of doubling. Colours and normals are kept
+// per point, so a run of them holds at most one a point: the model's points. Points and
+// polygons have no such bound; the rest of the file, at the run's bytes per line so far, holds
+// at most so many more, and the table grows by up to four times toward that (fewer, larger steps,
+// each copying the table once). The run's end gives back what was not used (fitRun).
+static void sizeRun(ModelParseContext* context) {
+    const int32_t MeasuredLines = 16;  // lines the bytes per line are taken over, at least
+    if (context->runLines < MeasuredLines) return;
+    VantuTable* table = context->runTable;
+    if (!table || table->capacity == 0 || table->count < table->capacity) return;
+    long long left = scriptBytesLeft();
+    long long used = context->runStart - left;
+    if (used <= 0) return;
+    double wanted = (double)table->count + (double)left * (double)context->runLines / (double)used + 1.0;
+    bool perPoint = context->mode == ModelParseModeColors || context->mode == ModelParseModeNormals;
+    if (perPoint) {
+        double points = (double)vantuTableCount(&context->model->points);
+        if (wanted > points) wanted = points;
+    } else if (wanted > 4.0 * (double)table->capacity) {
+        wanted = 4.0 * (double)table->capacity;
+    }
+    double most = (double)runRecordsMax(context->mode);
+    if (wanted > most) wanted = most;
+    if (wanted <= 2.0 * (double)table->capacity) return;  // doubling does as well
+    if (vantuTableReserve(table, (int32_t)wanted)) context->runSized = 1;
+}
+
+// At the end of a run of data lines (a keyword line or the file's end): the table reserved for it
+// gives back the slots it did not use; the next run starts counting.
+static void fitRun(ModelParseContext* context) {
+    if (context->runSized && context->runTable) vantuTableFit(context->runTable);
+    context->runSized = 0;
+    context->runStart = scriptBytesLeft();
+    context->runLines = 0;
+    context->runLayer = nullptr;
+    context->runTable = nullptr;
+}
+
+// Before each data line: a run's first line notes its layer and table; then the table is sized.
+static void beginDataLine(ModelParseContext* context) {
+    if (context->runLines == 0) {
+        context->runLayer = currentLayer(context);
+        context->runTable = runTableOf(context, context->runLayer);
+    }
+    context->runLines++;
+    sizeRun(context);
+}
+
+// ---- Data lines --------------------------------------------------------------
+
+// The words of a line, taken once per line: an Int or Float value by index, 0 past the last word
+// or for a String, as scriptArgInt and scriptArgFloat give them.
+struct LineWords {
+    int32_t n;
+    const ScriptTokenType* types;
+    const int* ints;
+    const float* floats;
+    bool isInt(int32_t index) const { return index >= 0 && index < n && types[index] == ScriptTokenInt; }
+    int32_t id(int32_t index) const { return index >= 0 && index < n ? ints[index] : 0; }
+    float number(int32_t index) const { return index >= 0 && index < n ? floats[index] : 0.0f; }
+};
+
+// Collects the Int values of words first to first + count - 1 into ids.
+static void collectIds(const LineWords& w, int32_t first, int32_t count, int32_t* ids) {
+    for (int32_t i = 0; i < count; i++) ids[i] = w.id(first + i);
+}
+
+static void parsePoint(ModelParseContext* context, const LineWords& w) {
+    if (w.n < 4) {
         parseFail("Bad point definition");
         return;
     }
-    parseCheck(modelAddPoint(context->model, wordId(0), wordNumber(1), wordNumber(2), wordNumber(3)));
+    parseCheck(modelAddPoint(context->model, w.id(0), w.number(1), w.number(2), w.number(3)));
 }
 
-static void parseColour(ModelParseContext* context, int32_t n) {
-    if (n != 5) {
+static void parseColour(ModelParseContext* context, const LineWords& w) {
+    if (w.n != 5) {
         parseFail("Bad color definition");
         return;
     }
     float c[4];
-    for (int i = 0; i < 4; i++) c[i] = (float)colourByte(wordNumber(1 + i));
+    for (int i = 0; i < 4; i++) c[i] = (float)colourByte(w.number(1 + i));
     if (c[0] > 1.0f || c[1] > 1.0f || c[2] > 1.0f) {
         for (int i = 0; i < 4; i++) c[i] *= ColourScale;
     }
-    parseCheck(modelSetColour(context->model, context->layerName, wordId(0), c[0], c[1], c[2], c[3]));
+    // Without a current layer the colour goes to the model (an empty name), or the call by name
+    // gives the message of a missing layer.
+    ModelLayer* layer = context->runLayer;
+    parseCheck(layer ? modelSetColourTo(context->model, layer, w.id(0), c[0], c[1], c[2], c[3])
+                     : modelSetColour(context->model, context->layerName, w.id(0), c[0], c[1], c[2], c[3]));
 }
 
-static void parseTriangle(ModelParseContext* context, int32_t n) {
+static void parseTriangle(ModelParseContext* context, const LineWords& w) {
+    int32_t n = w.n;
     int32_t first = 1;  // word index of the first point id
     int32_t count;
     int32_t tag = 0;
     int ok;
-    switch (wordId(0)) {
+    switch (w.id(0)) {
         case ModelPolygonKindTriangle:
             count = 3;
             ok = n >= 4;
@@ -104,18 +195,18 @@ static void parseTriangle(ModelParseContext* context, int32_t n) {
         case ModelPolygonKindTaggedTriangle:
             count = 3;
             ok = n >= 4;
-            tag = n >= 5 ? wordId(4) : 3;
+            tag = n >= 5 ? w.id(4) : 3;
             break;
         case ModelPolygonKindTaggedQuad:
             count = 4;
             ok = n >= 5;
-            tag = n >= 6 ? wordId(5) : 4;
+            tag = n >= 6 ? w.id(5) : 4;
             break;
         case ModelPolygonKindTaggedStrip:
             first = 2;
             count = n - 2;
             ok = n >= 5;
-            tag = wordId(1);
+            tag = w.id(1);
             break;
         default:
             count = 0;
@@ -128,33 +219,36 @@ static void parseTriangle(ModelParseContext* context, int32_t n) {
         return;
     }
     int32_t ids[ModelMaxIds];
-    collectIds(first, count, ids);
+    collectIds(w, first, count, ids);
     // A refused polygon is left out and the reading goes on, unless the ids are used up.
     // Without a current layer the call by name gives the message of a missing layer.
-    ModelLayer* layer = currentLayer(context);
+    ModelLayer* layer = context->runLayer;
     int added = layer ? modelAddPolygonTo(context->model, layer, count, ids, tag)
                       : modelAddPolygon(context->model, context->layerName, count, ids, tag);
     if (!added && modelPrimitiveNextId < 1) scriptStop();
 }
 
-static void parseUv(ModelParseContext* context, int32_t n) {
-    if (n != 3) {
+static void parseUv(ModelParseContext* context, const LineWords& w) {
+    if (w.n != 3) {
         parseFail("Bad uvee definition");
         return;
     }
-    parseCheck(modelSetUV(context->model, context->layerName, context->uvSet, wordId(0), wordNumber(1),
-                          wordNumber(2)));
+    ModelLayer* layer = context->runLayer;
+    parseCheck(layer ? modelSetUVTo(context->model, layer, context->uvSet, w.id(0), w.number(1), w.number(2))
+                     : modelSetUV(context->model, context->layerName, context->uvSet, w.id(0), w.number(1),
+                                  w.number(2)));
 }
 
-static void parseNormal(ModelParseContext* context, int32_t n) {
+static void parseNormal(ModelParseContext* context, const LineWords& w) {
+    int32_t n = w.n;
     float x, y, z;
     if (n == 4) {
-        x = wordNumber(1);
-        y = wordNumber(2);
-        z = wordNumber(3);
+        x = w.number(1);
+        y = w.number(2);
+        z = w.number(3);
     } else if (n == 3) {
-        float a = wordNumber(1) / 360.0f * TwoPi;
-        float e = wordNumber(2) / 360.0f * TwoPi;
+        float a = w.number(1) / 360.0f * TwoPi;
+        float e = w.number(2) / 360.0f * TwoPi;
         z = (float)std::sin((double)e);
         if (z >= 0.999999f || z <= -0.999999f) {
             x = 0.0f;
@@ -168,12 +262,15 @@ static void parseNormal(ModelParseContext* context, int32_t n) {
         parseFail("Bad normal definition");
         return;
     }
-    parseCheck(modelSetNormal(context->model, context->layerName, context->normalKind, wordId(0), x, y, z));
+    ModelLayer* layer = context->runLayer;
+    parseCheck(layer ? modelSetNormalTo(context->model, layer, context->normalKind, w.id(0), x, y, z)
+                     : modelSetNormal(context->model, context->layerName, context->normalKind, w.id(0), x, y, z));
 }
 
-static void parseLine(ModelParseContext* context, int32_t n) {
+static void parseLine(ModelParseContext* context, const LineWords& w) {
+    int32_t n = w.n;
     int32_t ids[ModelMaxIds];
-    int32_t kind = wordId(0);
+    int32_t kind = w.id(0);
     int32_t count;
     int32_t first;
     int32_t tag;
@@ -185,7 +282,7 @@ static void parseLine(ModelParseContext* context, int32_t n) {
     } else if (kind == 5) {
         count = n - 2;
         first = 2;
-        tag = wordId(1);
+        tag = w.id(1);
         if (n < 4) count = -1;
     } else {
         return;  // another kind of line data is ignored
@@ -194,35 +291,45 @@ static void parseLine(ModelParseContext* context, int32_t n) {
         parseFail("Bad line definition");
         return;
     }
-    collectIds(first, count, ids);
+    collectIds(w, first, count, ids);
     // A refused line is left out and the reading goes on, unless the ids are used up.
-    ModelLayer* layer = currentLayer(context);
+    ModelLayer* layer = context->runLayer;
     int added = layer ? modelAddLineTo(context->model, layer, count, ids, tag)
                       : modelAddLine(context->model, context->layerName, count, ids, tag);
     if (!added && modelPrimitiveNextId < 1) scriptStop();
 }
 
-static void parseWeight(ModelParseContext* context, int32_t n) {
-    if (n != 2) {
+static void parseWeight(ModelParseContext* context, const LineWords& w) {
+    if (w.n != 2) {
         parseFail("Bad weight definition");
         return;
     }
-    parseCheck(modelSetWeight(context->model, context->jointName, wordId(0), wordNumber(1)));
+    parseCheck(modelSetWeight(context->model, context->jointName, w.id(0), w.number(1)));
 }
 
-void modelParseData(ModelParseContext* context) {
-    int32_t n = scriptArgCount();
+// The current line's words.
+static LineWords lineWords() {
+    LineWords w;
+    w.n = scriptArgValues(&w.types, &w.ints, &w.floats);
+    return w;
+}
+
+// One data line, read according to the current mode.
+static void parseData(ModelParseContext* context, const LineWords& w) {
+    beginDataLine(context);
     switch (context->mode) {
-        case ModelParseModePoints: parsePoint(context, n); break;
-        case ModelParseModeColors: parseColour(context, n); break;
-        case ModelParseModeTriangles: parseTriangle(context, n); break;
-        case ModelParseModeUvees: parseUv(context, n); break;
-        case ModelParseModeNormals: parseNormal(context, n); break;
-        case ModelParseModeLines: parseLine(context, n); break;
-        case ModelParseModeWeights: parseWeight(context, n); break;
+        case ModelParseModePoints: parsePoint(context, w); break;
+        case ModelParseModeColors: parseColour(context, w); break;
+        case ModelParseModeTriangles: parseTriangle(context, w); break;
+        case ModelParseModeUvees: parseUv(context, w); break;
+        case ModelParseModeNormals: parseNormal(context, w); break;
+        case ModelParseModeLines: parseLine(context, w); break;
+        case ModelParseModeWeights: parseWeight(context, w); break;
         default: parseFail("Bad point or triangle data"); break;
     }
 }
+
+void modelParseData(ModelParseContext* context) { parseData(context, lineWords()); }
 
 // ---- Keyword lines -----------------------------------------------------------
 
@@ -546,10 +653,12 @@ static void parseOneLine(ModelParseContext* context) {
         parseFail("line too long");
         return;
     }
-    if (scriptArgIsInt(0)) {
-        modelParseData(context);
+    LineWords w = lineWords();
+    if (w.isInt(0)) {
+        parseData(context, w);
         return;
     }
+    fitRun(context);
     for (const Keyword& keyword : Keywords) {
         if (!scriptArgIs(keyword.word, 0)) continue;
         if (keyword.mode != KeepMode) context->mode = keyword.mode;
@@ -580,6 +689,7 @@ int modelParseFile(Model* model, const char* path) {
     ModelParseContext context;
     modelParseInit(model, &context);
     int result = scriptRead(path, "#", 1, modelParseLine, &context) == 1 ? 1 : 0;
+    fitRun(&context);
     // Uvs still parked belong to this file; they must not reach a record made later.
     modelImageDiscardPendingUvs();
     return result;

@@ -39,6 +39,13 @@ struct ModelParseContext {
     char layerName[256]; // the current layer; empty until the first layer line
     int32_t layerSlot;   // slot of that layer in the model's layers table; -1 while there is none
     char jointName[256]; // the current joint; empty until the first joint line
+    // The current run of data lines (the lines between two keyword lines): no layer is added
+    // during it, so its layer and the table it fills stay where they are.
+    long long runStart;      // the file's bytes left when the run began
+    int32_t runLines;        // data lines of the run so far
+    int32_t runSized;        // 1 when the run's table was reserved from the bytes left (fitted at its end)
+    ModelLayer* runLayer;    // the current layer during the run, or NULL
+    VantuTable* runTable;    // the table the run fills one record a line and that may grow large, or NULL
 };
 
 // Reads the file at path into the model (made by modelCreate). 1 when the whole file was read;

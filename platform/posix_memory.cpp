@@ -7,9 +7,6 @@
 
 // ---- Module state ------------------------------------------------------------
 
-// The huge page size the mappings are aligned to (x86-64 and arm64 with 4 KiB base pages).
-static const size_t HugePage = (size_t)2 << 20;
-
 // Under AddressSanitizer the blocks come from the allocator instead, so that a write past a
 // block's end is still reported.
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,6 +28,9 @@ void* platformLargeBlock(size_t size) {
 void platformLargeBlockFree(void* block, size_t) { free(block); }
 
 #else
+
+// The huge page size the mappings are aligned to (x86-64 and arm64 with 4 KiB base pages).
+static const size_t HugePage = (size_t)2 << 20;
 
 // Bytes mapped for a block of size bytes: whole huge pages from one huge page on, so that every
 // huge page of the block lies inside the mapping; else the size itself. 0 for a size above the

@@ -318,6 +318,117 @@ TEST_F(ScriptTest, FloatWordsAreTheirDecimalRoundedOnceToF32) {
     }
 }
 
+// Numbers are read as they are scanned, wherever they stand: first, between or last on a line,
+// after blanks or tabs, before a CR LF, a cut-off tab or a NUL, on lines read where they stand in
+// the file's block and on a last line without its line end (read from a copy). An Int reads as
+// its decimal saturated to the 32-bit range, a Float as its decimal rounded once to f32.
+TEST_F(ScriptTest, NumbersReadTheSameWhereverTheyStand) {
+    uint32_t state = 777;
+    auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    auto digits = [&next](uint32_t n) {
+        std::string d;
+        for (uint32_t k = 0; k < n; ++k) d += static_cast<char>('0' + next(10));
+        return d;
+    };
+    const char* separators[] = {" ", "\t", "  ", " \t "};
+    std::vector<std::string> endings = {"\n", "\r\n", "\t\n", " \n", std::string("\0 99\n", 5)};
+    std::vector<std::vector<std::string>> lines;
+    std::string file;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::string> words;
+        for (uint32_t w = 1 + next(6); w > 0; --w) {
+            std::string word = next(3) == 0 ? "-" : "";
+            if (next(2)) word += digits(1 + next(12));                       // an Int of 1 to 12 digits
+            else word += digits(next(6)) + "." + digits(next(7));            // a Float, short or long
+            if (word == "." || word == "-.") word = "0";
+            words.push_back(word);
+        }
+        for (size_t w = 0; w < words.size(); ++w) file += (w ? separators[next(4)] : "") + words[w];
+        bool last = i == 2999;
+        file += last ? "" : endings[next(5)];
+        lines.push_back(words);
+    }
+    Collected c;
+    ASSERT_EQ(read(file, &c), 1);
+    ASSERT_EQ(c.lines.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(texts(c.lines[i]), lines[i]) << "line " << i + 1;
+        for (size_t w = 0; w < lines[i].size(); ++w) {
+            const std::string& text = lines[i][w];
+            const Word& got = c.lines[i].words[w];
+            if (text.find('.') == std::string::npos) {
+                long long wide = std::strtoll(text.c_str(), nullptr, 10);
+                int expected = wide > INT_MAX ? INT_MAX : wide < INT_MIN ? INT_MIN : static_cast<int>(wide);
+                ASSERT_EQ(got.type, ScriptTokenInt) << text;
+                ASSERT_EQ(got.intValue, expected) << text;
+                ASSERT_EQ(got.floatValue, static_cast<float>(expected)) << text;
+            } else {
+                float expected = std::strtof(text.c_str(), nullptr);
+                uint32_t expectedBits, gotBits;
+                std::memcpy(&expectedBits, &expected, 4);
+                std::memcpy(&gotBits, &got.floatValue, 4);
+                ASSERT_EQ(got.type, ScriptTokenFloat) << text;
+                ASSERT_EQ(got.intValue, 0) << text;
+                ASSERT_EQ(gotBits, expectedBits) << text << " read as " << got.floatValue;
+            }
+        }
+    }
+}
+
+namespace {
+// Checks, for every line, that the array accessor answers what the single ones do.
+void compareArrays(void* userData) {
+    int* mismatches = static_cast<int*>(userData);
+    const ScriptTokenType* types = nullptr;
+    const int* ints = nullptr;
+    const float* floats = nullptr;
+    int n = scriptArgValues(&types, &ints, &floats);
+    if (n != scriptArgCount() || !types || !ints || !floats) ++*mismatches;
+    for (int i = 0; i < n && types; ++i) {
+        int type = scriptArgIsInt(i) ? ScriptTokenInt : scriptArgIsFloat(i) ? ScriptTokenFloat : ScriptTokenString;
+        if (types[i] != type || ints[i] != scriptArgInt(i) || floats[i] != scriptArgFloat(i)) ++*mismatches;
+    }
+    if (scriptArgValues(nullptr, nullptr, nullptr) != n) ++*mismatches;
+}
+}  // namespace
+
+TEST_F(ScriptTest, ArrayAccessorAnswersWhatTheSingleOnesDo) {
+    std::string path = dir + "/data.tcl";
+    ASSERT_TRUE(testWriteFile(path, "7 -2.5 abc \"q 1\" 3. -\n12345678901 0.000000001 1.2.3 x9\n"));
+    int mismatches = 0;
+    ASSERT_EQ(scriptRead(path.c_str(), "#", 1, compareArrays, &mismatches), 1);
+    EXPECT_EQ(mismatches, 0);
+    const ScriptTokenType* types = reinterpret_cast<const ScriptTokenType*>(&mismatches);
+    const int* ints = &mismatches;
+    const float* floats = reinterpret_cast<const float*>(&mismatches);
+    EXPECT_EQ(scriptArgValues(&types, &ints, &floats), 0);  // no read active
+    EXPECT_EQ(types, nullptr);
+    EXPECT_EQ(ints, nullptr);
+    EXPECT_EQ(floats, nullptr);
+}
+
+namespace {
+void noteBytesLeft(void* userData) {
+    static_cast<std::vector<long long>*>(userData)->push_back(scriptBytesLeft());
+}
+}  // namespace
+
+TEST_F(ScriptTest, BytesLeftCountsWhatTheFileStillHolds) {
+    // Each line is taken with its line end; the empty line and the comment give no call.
+    const std::string bytes = "a b\n\n# note\ncc 1\r\n" + std::string(1500, 'w') + "\nlast";
+    std::string path = dir + "/data.tcl";
+    ASSERT_TRUE(testWriteFile(path, bytes));
+    std::vector<long long> left;
+    ASSERT_EQ(scriptRead(path.c_str(), "#", 1, noteBytesLeft, &left), 1);
+    long long size = static_cast<long long>(bytes.size());
+    std::vector<long long> expected = {size - 4, size - 18, size - 18 - 1023, size - 18 - 1501, 0};
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(scriptBytesLeft(), 0);  // no read active
+}
+
 namespace {
 void noteDropped(void* userData) {
     static_cast<std::vector<int>*>(userData)->push_back(scriptLineWordsDropped());

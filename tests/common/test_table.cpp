@@ -537,6 +537,191 @@ TEST_F(TableFixture, CopyIsIndependentOfItsSource) {
     vantuTableFree(&emptyCopy);
 }
 
+// ---- Reserving, fitting, several keys at once -------------------------------------
+
+TEST_F(TableFixture, ReserveSizesAnEmptyTableOnceAndAddsThenGrowNoFurther) {
+    init(VantuKeyValue);
+    ASSERT_EQ(1, vantuTableReserve(&table, 0));
+    EXPECT_EQ(nullptr, table.storage);  // room for nothing takes no blocks
+    ASSERT_EQ(1, vantuTableReserve(&table, 5));
+    EXPECT_EQ(16, table.capacity);  // never below the first capacity
+    ASSERT_EQ(1, vantuTableReserve(&table, 1000));
+    EXPECT_EQ(1024, table.capacity);
+    EXPECT_EQ(0, vantuTableCount(&table));
+    EXPECT_EQ(nullptr, vantuTableFind(&table, 1));
+    EXPECT_EQ(nullptr, vantuTableFirst(&table, nullptr));
+    EXPECT_EQ(0, vantuTableRemove(&table, 1));
+    const unsigned char* storage = table.storage;
+    for (int32_t k = 1; k <= 1000; k++) {
+        Item* e = add(k);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(0, e->value) << k;  // new elements read zero
+        e->value = k * 3;
+    }
+    EXPECT_EQ(storage, table.storage);  // no growth
+    EXPECT_EQ(1024, table.capacity);
+    for (int32_t k = 1; k <= 1000; k++) ASSERT_EQ(k * 3, ((Item*)vantuTableFind(&table, k))->value) << k;
+    // A count the table already holds changes nothing.
+    EXPECT_EQ(1, vantuTableReserve(&table, 1024));
+    EXPECT_EQ(storage, table.storage);
+}
+
+TEST_F(TableFixture, ReserveKeepsSlotsFreeSlotsAndTexts) {
+    init(VantuKeyText);
+    for (int i = 0; i < 20; i++) add(textKey("k" + std::to_string(i)))->value = i;
+    vantuTableRemove(&table, textKey("k4"));
+    vantuTableRemove(&table, textKey("k11"));
+    ASSERT_EQ(1, vantuTableReserve(&table, 3000));
+    EXPECT_EQ(4096, table.capacity);
+    EXPECT_EQ(18, vantuTableCount(&table));
+    for (int i = 0; i < 20; i++) {
+        Item* e = (Item*)vantuTableFind(&table, textKey("k" + std::to_string(i)));
+        if (i == 4 || i == 11) {
+            EXPECT_EQ(nullptr, e);
+        } else {
+            ASSERT_NE(nullptr, e) << i;
+            EXPECT_EQ(i, slotOf(table, e));
+            EXPECT_EQ(i, e->value);
+        }
+    }
+    EXPECT_EQ(4, slotOf(table, add(textKey("new"))));  // the lowest free slot still comes first
+    EXPECT_EQ(11, slotOf(table, add(textKey("newer"))));
+    EXPECT_EQ(20, slotOf(table, add(textKey("newest"))));
+}
+
+TEST_F(TableFixture, ReserveRefusesBadTablesAndCounts) {
+    EXPECT_EQ(0, vantuTableReserve(nullptr, 10));
+    VantuTable zero;
+    memset(&zero, 0, sizeof zero);
+    EXPECT_EQ(0, vantuTableReserve(&zero, 10));
+    init(VantuKeyValue);
+    add(1)->value = 7;
+    for (int32_t count : {-1, INT32_MAX}) {
+        EXPECT_EQ(0, vantuTableReserve(&table, count)) << count;
+        EXPECT_EQ(16, table.capacity);
+        EXPECT_EQ(7, ((Item*)vantuTableFind(&table, 1))->value);
+    }
+}
+
+TEST_F(TableFixture, FitGivesBackTheRoomAboveTheHighestSlotUsed) {
+    init(VantuKeyValue);
+    EXPECT_EQ(1, vantuTableFit(&table));  // no blocks: nothing to give back
+    EXPECT_EQ(nullptr, table.storage);
+    ASSERT_EQ(1, vantuTableReserve(&table, 5000));
+    ASSERT_EQ(1, vantuTableFit(&table));
+    EXPECT_EQ(16, table.capacity);
+    ASSERT_EQ(1, vantuTableReserve(&table, 5000));
+    for (int32_t k = 1; k <= 300; k++) add(k)->value = k;
+    // Freed slots below the highest one used keep their place.
+    for (int32_t k = 1; k < 300; k++)
+        if (k % 10) vantuTableRemove(&table, k);
+    ASSERT_EQ(1, vantuTableFit(&table));
+    EXPECT_EQ(512, table.capacity);
+    EXPECT_EQ(30, vantuTableCount(&table));
+    Item* last = (Item*)vantuTableFind(&table, 300);
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(299, slotOf(table, last));
+    EXPECT_EQ(300, last->value);
+    EXPECT_EQ(10, ((Item*)vantuTableFind(&table, 10))->value);
+    EXPECT_EQ(nullptr, vantuTableFind(&table, 11));
+    EXPECT_EQ(0, slotOf(table, add(1000)));  // slot 0 was freed first
+    const VantuKeySlot* slots = (const VantuKeySlot*)table.keySlots;
+    for (int32_t s = 300; s < table.capacity; s++) EXPECT_EQ(0, slots[s].used) << s;
+    // A table already as small as its slots allow stays as it is.
+    const unsigned char* storage = table.storage;
+    ASSERT_EQ(1, vantuTableFit(&table));
+    EXPECT_EQ(storage, table.storage);
+}
+
+TEST_F(TableFixture, FindValuesAnswersEveryKeyOrStopsAtTheFirstMissing) {
+    init(VantuKeyValue);
+    for (int32_t k = 5; k < 45; k++) add(k)->value = k;
+    struct Case {
+        std::vector<int32_t> keys;
+        int expected;
+        size_t filled;  // elements answered before the first missing key
+    } cases[] = {
+        {{5, 44, 20}, 1, 3},
+        {{}, 1, 0},
+        {{6, 4, 7}, 0, 1},
+        {{45}, 0, 0},
+        {{7, 8, -5}, 0, 2},
+    };
+    // The same answers from the dense table and from one whose keys are hashed.
+    for (int hashed = 0; hashed < 2; hashed++) {
+        if (hashed) {
+            add(1000);
+            vantuTableRemove(&table, 1000);
+        }
+        for (const Case& c : cases) {
+            std::vector<int32_t> keys = c.keys;
+            keys.push_back(0);  // never read: only the arrays' addresses must not be NULL
+            std::vector<void*> elements(keys.size(), nullptr);
+            EXPECT_EQ(c.expected, vantuTableFindValues(&table, (int32_t)c.keys.size(), keys.data(), elements.data()));
+            for (size_t i = 0; i < c.filled; i++) {
+                ASSERT_NE(nullptr, elements[i]);
+                EXPECT_EQ(c.keys[i], ((Item*)elements[i])->value);
+            }
+        }
+    }
+    void* element = nullptr;
+    const int32_t key = 5;
+    EXPECT_EQ(0, vantuTableFindValues(&table, 1, nullptr, &element));
+    EXPECT_EQ(0, vantuTableFindValues(&table, 1, &key, nullptr));
+    VantuTable texts;
+    vantuTableInit(&texts, sizeof(Item), VantuKeyText);
+    vantuTableAdd(&texts, textKey("5"));
+    EXPECT_EQ(0, vantuTableFindValues(&texts, 1, &key, &element));
+    vantuTableFree(&texts);
+}
+
+// Tables of a few MiB take their blocks from the platform's large blocks: growth into them, out
+// of them (fit), copies and removals keep every element, and new slots and key slots read zero.
+TEST(TableLargeBlocks, GrowCopyFitAndFreeKeepEveryElement) {
+    struct Big {
+        int32_t key;
+        int32_t filler[15];
+    };
+    VantuTable t;
+    ASSERT_EQ(1, vantuTableInit(&t, sizeof(Big), VantuKeyValue));
+    const int32_t n = 100000;  // 6.4 MB of elements
+    for (int32_t k = 1; k <= n; k++) {
+        Big* e = (Big*)vantuTableAdd(&t, k);
+        ASSERT_NE(nullptr, e) << k;
+        ASSERT_EQ(0, e->key) << k;
+        ASSERT_EQ(0, e->filler[14]) << k;
+        e->key = k;
+    }
+    EXPECT_EQ(131072, t.capacity);
+    const VantuKeySlot* slots = (const VantuKeySlot*)t.keySlots;
+    for (int32_t s = n; s < t.capacity; s++) ASSERT_EQ(0, slots[s].used) << s;
+
+    VantuTable copy;
+    ASSERT_EQ(1, vantuTableCopy(&t, &copy));
+    for (int32_t k = 7; k <= n; k += 7) ASSERT_EQ(1, vantuTableRemove(&copy, k));
+    for (int32_t k = 1; k <= 3000; k++) ((Big*)vantuTableAdd(&copy, n + k * 13))->key = n + k * 13;
+    for (int32_t k = 1; k <= n; k++) {
+        ASSERT_EQ(k, ((Big*)vantuTableFind(&t, k))->key) << k;
+        Big* e = (Big*)vantuTableFind(&copy, k);
+        if (k % 7 == 0) ASSERT_EQ(nullptr, e) << k;
+        else ASSERT_EQ(k, e->key) << k;
+    }
+    for (int32_t k = 1; k <= 3000; k++) ASSERT_EQ(n + k * 13, ((Big*)vantuTableFind(&copy, n + k * 13))->key);
+    vantuTableFree(&copy);
+
+    // Down from a large block to a small one.
+    VantuTable few;
+    ASSERT_EQ(1, vantuTableInit(&few, sizeof(Big), VantuKeyValue));
+    ASSERT_EQ(1, vantuTableReserve(&few, 200000));
+    for (int32_t k = 1; k <= 10; k++) ((Big*)vantuTableAdd(&few, k))->key = k;
+    ASSERT_EQ(1, vantuTableFit(&few));
+    EXPECT_EQ(16, few.capacity);
+    for (int32_t k = 1; k <= 10; k++) EXPECT_EQ(k, ((Big*)vantuTableFind(&few, k))->key);
+    EXPECT_EQ(0, ((Big*)vantuTableAdd(&few, 11))->key);
+    vantuTableFree(&few);
+    vantuTableFree(&t);
+}
+
 // ---- Agreement with a literal model --------------------------------------------
 
 namespace {
@@ -547,6 +732,20 @@ struct LiteralTable {
     struct Slot { bool used; int32_t value; std::string text; Item item; };
     std::vector<Slot> slots;
     int32_t count = 0;
+    int32_t top = 0;  // slots at and above it were never used
+
+    void resizeTo(size_t size) { slots.resize(size, Slot{false, 0, "", {0, 0}}); }
+    void reserve(int32_t n) {
+        size_t wanted = slots.empty() ? 16 : slots.size();
+        while (wanted < (size_t)n) wanted *= 2;
+        if (wanted > slots.size()) resizeTo(wanted);
+    }
+    void fit() {
+        if (slots.empty()) return;
+        size_t wanted = 16;
+        while (wanted < (size_t)top) wanted *= 2;
+        if (wanted < slots.size()) resizeTo(wanted);
+    }
 
     bool matches(const Slot& s, VantuKey key) const {
         if (!s.used || kind == VantuKeyNone) return false;
@@ -565,6 +764,7 @@ struct LiteralTable {
         while (i < slots.size() && slots[i].used) i++;
         if (i == slots.size()) slots.resize(slots.size() * 2, Slot{false, 0, "", {0, 0}});
         slots[i].used = true;
+        if ((int32_t)i >= top) top = (int32_t)i + 1;
         if (kind == VantuKeyText) slots[i].text = (const char*)key;
         else slots[i].value = (int32_t)key;
         count++;
@@ -599,8 +799,9 @@ uint32_t nextTestRandom(uint32_t* state) {
 // a small key range forces reuse, repeated keys, collisions and several growths. With
 // sequentialSteps, a Value table first receives the keys firstKey, firstKey + 1, ... in order (as
 // ids arrive from a model file) with no removals, looked up in and around their range, and only
-// then the mix.
-void compareWithLiteral(int32_t kind, uint32_t seed, int sequentialSteps = 0, int32_t firstKey = 0) {
+// then the mix. With sizing, reserves and fits are mixed in too.
+void compareWithLiteral(int32_t kind, uint32_t seed, int sequentialSteps = 0, int32_t firstKey = 0,
+                        bool sizing = false) {
     VantuTable t;
     ASSERT_EQ(1, vantuTableInit(&t, sizeof(Item), kind));
     LiteralTable model;
@@ -661,6 +862,13 @@ void compareWithLiteral(int32_t kind, uint32_t seed, int sequentialSteps = 0, in
             if (model.count == 0) expectedSlot = -1;
             ASSERT_EQ(expectedSlot, slotOf(t, vantuTableAt(&t, n, 0))) << step;
             ASSERT_EQ(n < 0 ? -1 : model.denseAt(n), slotOf(t, vantuTableAt(&t, n, 1))) << step;
+        } else if (sizing && op < 97) {
+            int32_t n = (int32_t)(nextTestRandom(&state) % 3000);
+            model.reserve(n);
+            ASSERT_EQ(1, vantuTableReserve(&t, n)) << "reserve at step " << step;
+        } else if (sizing && op < 98) {
+            model.fit();
+            ASSERT_EQ(1, vantuTableFit(&t)) << "fit at step " << step;
         } else {
             std::vector<int32_t> expected, got;
             for (size_t i = 0; i < model.slots.size(); i++) if (model.slots[i].used) expected.push_back((int32_t)i);
@@ -702,4 +910,13 @@ TEST(TableLiteralAgreement, TextKeys) {
 
 TEST(TableLiteralAgreement, NoneKeys) {
     compareWithLiteral(VantuKeyNone, 5u);
+}
+
+// Reserving and fitting in the middle of any history leave every answer as the literal model
+// gives it (its slots only grow by reserve and shrink to the highest slot ever used by fit).
+TEST(TableLiteralAgreement, ReservesAndFitsAnywhere) {
+    compareWithLiteral(VantuKeyValue, 31u, 0, 0, true);
+    compareWithLiteral(VantuKeyValue, 32u, 3000, 1, true);
+    compareWithLiteral(VantuKeyText, 33u, 0, 0, true);
+    compareWithLiteral(VantuKeyNone, 34u, 0, 0, true);
 }

@@ -281,6 +281,73 @@ TEST_F(ModelFixture, LayerNormalsGoToTheLayersTables) {
     EXPECT_EQ(vantuTableCount(&model->pointNormals), 0);
 }
 
+// The calls on a layer the caller holds answer as the calls by the layer's name: the same result,
+// message and records, on two models built alike.
+TEST(ModelLayerHeldCalls, AnswerAsTheCallsByName) {
+    struct Case {
+        const char* what;
+        int32_t id;
+        float values[4];  // colour r, g, b, a; or normal x, y, z
+        int normalKind;   // -1: a colour
+    } cases[] = {
+        {"colour", 2, {0.25f, 0.5f, 2.0f, 1.0f}, -1},
+        {"blending colour", 3, {0.1f, 0.2f, 0.3f, 0.5f}, -1},
+        {"colour of an undefined point", 9, {1, 1, 1, 1}, -1},
+        {"colour of id 0", 0, {1, 1, 1, 1}, -1},
+        {"normal", 2, {3, 4, 0, 0}, 0},
+        {"surface normal", 4, {0, 0, -2, 0}, 1},
+        {"not-a-number normal", 1, {NAN, 1, 0, 0}, 0},
+        {"normal of id 0", 0, {1, 0, 0, 0}, 0},
+    };
+    for (const Case& k : cases) {
+        Model* models[2];
+        int results[2];
+        std::string messages[2];
+        for (int held = 0; held < 2; held++) {
+            Model* m = models[held] = modelCreate("part.mod", nullptr, nullptr);
+            ASSERT_NE(m, nullptr);
+            for (int32_t id = 1; id <= 4; id++) modelAddPoint(m, id, (float)id, 0, 0);
+            ASSERT_EQ(modelAddLayer(m, "body", 1, 1, 1, 0, 0, 1), 1);
+            modelSetError(nullptr);
+            ModelLayer* l = modelFindLayer(m, "body");
+            const float* v = k.values;
+            if (k.normalKind < 0) {
+                results[held] = held ? modelSetColourTo(m, l, k.id, v[0], v[1], v[2], v[3])
+                                     : modelSetColour(m, "body", k.id, v[0], v[1], v[2], v[3]);
+            } else {
+                results[held] = held ? modelSetNormalTo(m, l, k.normalKind, k.id, v[0], v[1], v[2])
+                                     : modelSetNormal(m, "body", k.normalKind, k.id, v[0], v[1], v[2]);
+            }
+            messages[held] = lastError();
+        }
+        EXPECT_EQ(results[0], results[1]) << k.what;
+        EXPECT_EQ(messages[0], messages[1]) << k.what;
+        ModelLayer* a = modelFindLayer(models[0], "body");
+        ModelLayer* b = modelFindLayer(models[1], "body");
+        EXPECT_EQ(a->transparent, b->transparent) << k.what;
+        const VantuTable* tables[2][3] = {{&a->pointColours, &a->pointNormals, &a->surfaceNormals},
+                                          {&b->pointColours, &b->pointNormals, &b->surfaceNormals}};
+        for (int t = 0; t < 3; t++) {
+            ASSERT_EQ(vantuTableCount(tables[0][t]), vantuTableCount(tables[1][t])) << k.what;
+            const void* x = vantuTableFind(tables[0][t], k.id);
+            const void* y = vantuTableFind(tables[1][t], k.id);
+            ASSERT_EQ(x == nullptr, y == nullptr) << k.what;
+            if (x) {
+                EXPECT_EQ(0, memcmp(x, y, (size_t)tables[0][t]->elementSize)) << k.what;
+            }
+        }
+        modelFree(models[0]);
+        modelFree(models[1]);
+    }
+    Model* m = modelCreate("part.mod", nullptr, nullptr);
+    modelAddPoint(m, 1, 0, 0, 0);
+    EXPECT_EQ(modelSetColourTo(m, nullptr, 1, 1, 1, 1, 1), 0);
+    EXPECT_EQ(modelSetNormalTo(m, nullptr, 0, 1, 1, 0, 0), 0);
+    EXPECT_EQ(vantuTableCount(&m->pointColours), 0);  // a NULL layer is not the model's own table
+    EXPECT_EQ(vantuTableCount(&m->pointNormals), 0);
+    modelFree(m);
+}
+
 // ---- Polygons and lines --------------------------------------------------------
 
 TEST_F(ModelFixture, PolygonsAndLinesShareOneIdSequence) {

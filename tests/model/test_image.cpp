@@ -471,6 +471,44 @@ TEST_F(ImageTest, ParkedUvsGoToTheNextRecordMadeUnlessDiscarded) {
     modelFree(model);
 }
 
+// modelSetUVTo on the layer the caller holds answers as modelSetUV by its name: parked while the
+// slot has no record, stored in the record's table once it has one, the same messages.
+TEST_F(ImageTest, UvOnAHeldLayerAnswersAsByName) {
+    // Without polygons nothing is projected, so the record keeps what was parked.
+    Model* model = modelCreate((dir + "/part.mod").c_str(), nullptr, nullptr);
+    modelAddLayer(model, "body", 1, 1, 1, 0, 0, 1);
+    for (int32_t id = 1; id <= 4; id++) modelAddPoint(model, id, (float)id, 0, 0);
+    ModelLayer* body = modelFindLayer(model, "body");
+    ASSERT_EQ(modelSetUVTo(model, body, 1, 2, 0.9f, 0.8f), 1);  // parked: slot 1 has no record yet
+    ASSERT_EQ(modelSetImage(model, "body", 1, "white.tga", ModelImageTypeSmooth, 0, 0, 1.0f), 1);
+    body = modelFindLayer(model, "body");
+    const ModelUv* parked = (const ModelUv*)vantuTableFind(&slotOf(model, 1)->uvs, 2);
+    ASSERT_NE(parked, nullptr);
+    EXPECT_FLOAT_EQ(parked->u, 0.9f);
+    ASSERT_EQ(modelSetUVTo(model, body, 1, 3, 0.5f, 0.25f), 1);
+    ASSERT_EQ(modelSetUV(model, "body", 1, 4, 0.75f, 0.5f), 1);
+    for (int32_t id : {3, 4}) {
+        const ModelUv* uv = (const ModelUv*)vantuTableFind(&slotOf(model, 1)->uvs, id);
+        ASSERT_NE(uv, nullptr) << id;
+        EXPECT_EQ(uv->pointId, id);
+    }
+    EXPECT_FLOAT_EQ(((const ModelUv*)vantuTableFind(&slotOf(model, 1)->uvs, 3))->v, 0.25f);
+
+    struct Case {
+        ModelLayer* layer;
+        int32_t point;
+        const char* message;
+    } cases[] = {{nullptr, 1, "cannot find layer for uvee"}, {body, 99, "uvee point not found in model"}};
+    for (const Case& k : cases) {
+        modelSetError(nullptr);
+        EXPECT_EQ(modelSetUVTo(model, k.layer, 1, k.point, 0, 0), 0);
+        EXPECT_STREQ(modelLastError(), k.message);
+    }
+    EXPECT_EQ(modelSetUVTo(nullptr, body, 1, 1, 0, 0), 0);
+    EXPECT_STREQ(modelLastError(), "cannot find layer for uvee");
+    modelFree(model);
+}
+
 TEST_F(ImageTest, ImageInfoAndCountAnswerWithoutMessages) {
     Model* model = makeModel(dir);
     ASSERT_EQ(modelSetImage(model, "body", 2, "white.tga", ModelImageTypeReflect, 0, 0, 0.3f), 1);

@@ -561,3 +561,86 @@ TEST_F(Reader, SharedTextureStaysCachedWhileAnotherModelHoldsIt) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->references, 1);
 }
+
+// ---- Long runs of data lines -------------------------------------------------------
+
+namespace {
+
+// Capacity of a table that holds count records and grew only as far as they needed.
+int32_t snugCapacity(int32_t count) {
+    int32_t capacity = 16;
+    while (capacity < count) capacity *= 2;
+    return capacity;
+}
+
+// Points 1 to n of a grid, n / 2 of them with long lines first and short ones after (the run's
+// bytes per line fall as it goes), a keyword that keeps the mode in the middle; colours and
+// normals of every point; a layer of triangles and lines over them with colours and normals of its
+// own; a file that ends inside a run of triangles.
+std::string longRuns(int n) {
+    std::string t = "points\n";
+    char line[128];
+    for (int id = 1; id <= n; id++) {
+        if (id == n / 3) t += "version 2.0\n";
+        if (id <= n / 2) std::snprintf(line, sizeof line, "%d %d.2500000 %d.5000000 -%d.7500000\n", id, id, id % 7, id % 5);
+        else std::snprintf(line, sizeof line, "%d %d %d 0\n", id, id, id % 7);
+        t += line;
+    }
+    t += "colors\n";
+    for (int id = 1; id <= n; id++) t += std::to_string(id) + " " + std::to_string(10 + id % 200) + " 0 0 255\n";
+    t += "normals\n";
+    for (int id = 1; id <= n; id++) t += std::to_string(id) + " 0 0 " + std::to_string(1 + id % 3) + "\n";
+    t += "layer body 1 1 1 double\ncolors\n";
+    for (int id = 1; id <= n; id += 2) t += std::to_string(id) + " 1 1 1 1\n";
+    t += "surface\n";
+    for (int id = 2; id <= n; id += 2) t += std::to_string(id) + " 1 0 0\n";
+    t += "lines\n";
+    for (int id = 1; id + 1 <= n; id += 3) t += "2 " + std::to_string(id) + " " + std::to_string(id + 1) + "\n";
+    t += "triangles\n";
+    for (int id = 1; id + 2 <= n; id++)
+        t += "0 " + std::to_string(id) + " " + std::to_string(id + 1) + " " + std::to_string(id + 2) + "\n";
+    return t;
+}
+
+}  // namespace
+
+// Long runs are read whole, whether the rest of the file is longer or shorter than their lines
+// foretell, and the tables they fill keep no more room than growing step by step would give them,
+// also when a bad line ends the read in the middle of a run.
+TEST_F(Reader, LongRunsAreReadWholeAndKeepNoSpareRoom) {
+    const int n = 6000;
+    ASSERT_EQ(read(longRuns(n)), 1) << lastError();
+    ASSERT_EQ(modelPointCount(model), n);
+    for (int id = 1; id <= n; id++) {
+        ModelPoint* p = modelFindPoint(model, id);
+        ASSERT_NE(p, nullptr) << id;
+        ASSERT_FLOAT_EQ(p->x, id <= n / 2 ? id + 0.25f : (float)id) << id;
+        ModelColour* c = (ModelColour*)vantuTableFind(&model->pointColours, id);
+        ASSERT_NE(c, nullptr) << id;
+        ASSERT_FLOAT_EQ(c->r, (float)(10 + id % 200) * 0.003921569f) << id;
+        ModelNormal* normal = (ModelNormal*)vantuTableFind(&model->pointNormals, id);
+        ASSERT_NE(normal, nullptr) << id;
+        ASSERT_FLOAT_EQ(normal->z, 1.0f) << id;
+    }
+    ModelLayer* body = layer();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(vantuTableCount(&body->polygons), n - 2);
+    EXPECT_EQ(vantuTableCount(&body->lines), (n + 1) / 3);
+    EXPECT_EQ(vantuTableCount(&body->pointColours), n / 2);
+    EXPECT_EQ(vantuTableCount(&body->surfaceNormals), n / 2);
+    const ModelPolygon* last = (const ModelPolygon*)vantuTableAt(&body->polygons, n - 3, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->pointIds[0], n - 2);
+    EXPECT_EQ(last->pointIds[2], n);
+    const VantuTable* tables[] = {&model->points, &model->pointColours, &model->pointNormals, &body->polygons,
+                                  &body->lines, &body->pointColours, &body->surfaceNormals};
+    for (const VantuTable* t : tables) EXPECT_EQ(t->capacity, snugCapacity(t->count)) << t->count << " records";
+
+    // A bad line in the middle of the points: the read fails there, the room taken for the rest is
+    // given back all the same.
+    std::string text = longRuns(n);
+    text.insert(text.find("\n4000 ") + 1, "4000 1 2\n");
+    ASSERT_EQ(read(text), 0);
+    EXPECT_EQ(modelPointCount(model), 3999);
+    EXPECT_EQ(model->points.capacity, snugCapacity(model->points.count));
+}
