@@ -322,12 +322,15 @@ static int setColour(Model* model, ModelLayer* layer, int32_t id, float r, float
     return 1;
 }
 
+// A colour is only given to a point that exists.
+static bool colourPointExists(Model* model, int32_t id) {
+    if (modelFindPoint(model, id)) return true;
+    modelSetError("colour defined for an undefined point");
+    return false;
+}
+
 int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g, float b, float a) {
-    if (!model || id < 1) return 0;
-    if (!modelFindPoint(model, id)) {
-        modelSetError("colour defined for an undefined point");
-        return 0;
-    }
+    if (!model || id < 1 || !colourPointExists(model, id)) return 0;
     ModelLayer* found = nullptr;
     if (hasLayerName(layer)) {
         found = modelFindLayer(model, layer);
@@ -337,11 +340,7 @@ int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g
 }
 
 int modelSetColourTo(Model* model, ModelLayer* layer, int32_t id, float r, float g, float b, float a) {
-    if (!model || !layer || id < 1) return 0;
-    if (!modelFindPoint(model, id)) {
-        modelSetError("colour defined for an undefined point");
-        return 0;
-    }
+    if (!model || !layer || id < 1 || !colourPointExists(model, id)) return 0;
     return setColour(model, layer, id, r, g, b, a);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "model/each.h"
@@ -93,6 +94,27 @@ void arraysFree(ArraySet* s) {
     *s = ArraySet();
 }
 
+// Exchanges the scene's five vertex arrays (and their room) with the set's.
+void swapVertexArrays(SceneContext* scene, ArraySet* s) {
+    std::swap(scene->positions, s->positions);
+    std::swap(scene->colors, s->colors);
+    std::swap(scene->normals, s->normals);
+    std::swap(scene->uvs, s->uvs);
+    std::swap(scene->reflectUvs, s->reflectUvs);
+    int64_t room = scene->vertexStorage;
+    scene->vertexStorage = (int32_t)s->vertexRoom;
+    s->vertexRoom = room;
+}
+
+// Exchanges the scene's two line arrays (and their room) with the set's.
+void swapLineArrays(SceneContext* scene, ArraySet* s) {
+    std::swap(scene->linePositions, s->linePositions);
+    std::swap(scene->lineColors, s->lineColors);
+    int64_t room = scene->lineVertexStorage;
+    scene->lineVertexStorage = (int32_t)s->lineRoom;
+    s->lineRoom = room;
+}
+
 // The room to allocate for `need` entries when `storage` are allocated now: the same room when it
 // fits and is not four times too large; else twice the old room (at most the ceiling), at least
 // `need`; exactly `need` when shrinking.
@@ -174,30 +196,10 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     });
     scene->drawCachesUsed = 0;
 
-    ArraySet old;
-    if (newVertices || vertices == 0) {
-        old.positions = scene->positions;
-        old.colors = scene->colors;
-        old.normals = scene->normals;
-        old.uvs = scene->uvs;
-        old.reflectUvs = scene->reflectUvs;
-        old.vertexRoom = scene->vertexStorage;
-        scene->positions = fresh.positions;
-        scene->colors = fresh.colors;
-        scene->normals = fresh.normals;
-        scene->uvs = fresh.uvs;
-        scene->reflectUvs = fresh.reflectUvs;
-        scene->vertexStorage = (int32_t)vertexRoom;
-    }
-    if (newLines || lineVertices == 0) {
-        old.linePositions = scene->linePositions;
-        old.lineColors = scene->lineColors;
-        old.lineRoom = scene->lineVertexStorage;
-        scene->linePositions = fresh.linePositions;
-        scene->lineColors = fresh.lineColors;
-        scene->lineVertexStorage = (int32_t)lineRoom;
-    }
-    arraysFree(&old);
+    // The new arrays go in, and the old ones they replace are freed with the set.
+    if (newVertices || vertices == 0) swapVertexArrays(scene, &fresh);
+    if (newLines || lineVertices == 0) swapLineArrays(scene, &fresh);
+    arraysFree(&fresh);
 
     SceneGLApi* gl = sceneGL();
     if (vertices > 0) {
@@ -223,21 +225,11 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
 void sceneFreeArrays(SceneContext* scene) {
     if (!scene) return;
     ArraySet old;
-    old.positions = scene->positions;
-    old.colors = scene->colors;
-    old.normals = scene->normals;
-    old.uvs = scene->uvs;
-    old.reflectUvs = scene->reflectUvs;
-    old.linePositions = scene->linePositions;
-    old.lineColors = scene->lineColors;
-    old.vertexRoom = scene->vertexStorage;
-    old.lineRoom = scene->lineVertexStorage;
+    swapVertexArrays(scene, &old);
+    swapLineArrays(scene, &old);
     arraysFree(&old);
-    scene->positions = scene->colors = scene->normals = scene->uvs = scene->reflectUvs = nullptr;
-    scene->linePositions = scene->lineColors = nullptr;
     scene->vertexFill = scene->vertexCount = scene->vertexCapacity = 0;
     scene->lineFill = scene->lineVertexCount = scene->lineVertexCapacity = 0;
-    scene->vertexStorage = scene->lineVertexStorage = 0;
 }
 
 // ---- Appends -------------------------------------------------------------------
