@@ -4,6 +4,10 @@
 // 120. Compared with modelLoad of the same files, and with the first frame after the loads (the
 // frame that fills the vertex arrays), drawn through the scene's GL table into a recording
 // stand-in, so it is the scene's CPU time alone. Needs no display.
+// Both timed loads start as a program's load of its kit does: with the memory the last run freed
+// given back to the system (malloc_trim), so that neither reuses pages the other had faulted in.
+// The scene's load is also timed right after modelLoad's run freed its models, reusing their
+// pages, and the first frame is set against that load too.
 // Usage: bench_kitload [folder]   (the files are written there; default /tmp/vantu_bench_kitload)
 #include <algorithm>
 #include <chrono>
@@ -12,6 +16,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include "bench/recordgl.h"
 #include "model/load.h"
@@ -119,10 +125,17 @@ struct SceneRun {
     int triangles = 0, vertices = 0;
 };
 
+// Empties the scene and gives the freed memory back to the system (fresh) or keeps it for the
+// next load to reuse.
+void freeBefore(bool fresh) {
+    sceneReset(&scene, 1);
+    if (fresh) malloc_trim(0);
+}
+
 // Loads the first n parts through the scene one at a time, then draws the first frame into the
 // recorder. False when a load fails.
-bool sceneRun(const std::vector<std::string>& paths, int n, SceneRun* out) {
-    sceneReset(&scene, 1);
+bool sceneRun(const std::vector<std::string>& paths, int n, bool fresh, SceneRun* out) {
+    freeBefore(fresh);
     std::vector<double> each;
     double start = seconds();
     for (int i = 0; i < n; i++) {
@@ -155,6 +168,7 @@ bool sceneRun(const std::vector<std::string>& paths, int n, SceneRun* out) {
 
 // modelLoad of the first n parts, all kept until the last is read, as the scene keeps them.
 double modelRun(const std::vector<std::string>& paths, int n) {
+    freeBefore(true);
     std::vector<Model*> models;
     double start = seconds();
     for (int i = 0; i < n; i++) {
@@ -196,17 +210,20 @@ int main(int argc, char** argv) {
     sceneInit(&scene);
     const int sizes[2] = {Parts / 2, Parts};
     std::vector<double> sceneLoad[2], modelLoadTimes[2], firstFrame[2], laterFrame[2], drift[2],
-        freshPages[2];
+        freshPages[2], reusedLoad[2], reusedFrame[2];
     SceneRun last[2];
-    // One untimed round first (page cache, allocator), then rounds of all four runs in turn, so
+    // One untimed round first (page cache, allocator), then rounds of all six runs in turn, so
     // that every figure sees the same load of the machine.
     for (int round = 0; round <= Rounds; round++)
         for (int k = 0; k < 2; k++) {
-            SceneRun run;
-            if (!sceneRun(paths, sizes[k], &run)) return 1;
+            SceneRun run, reused;
+            if (!sceneRun(paths, sizes[k], true, &run)) return 1;
             double m = modelRun(paths, sizes[k]);
             if (m < 0) return 1;
+            if (!sceneRun(paths, sizes[k], false, &reused)) return 1;
             if (round == 0) continue;
+            reusedLoad[k].push_back(reused.load);
+            reusedFrame[k].push_back(reused.firstFrame);
             sceneLoad[k].push_back(run.load);
             firstFrame[k].push_back(run.firstFrame);
             laterFrame[k].push_back(run.laterFrame);
@@ -233,6 +250,9 @@ int main(int argc, char** argv) {
                 sizes[1], frame[1] * 1e3,
                 (double)last[1].vertices * FloatsPerVertex * sizeof(float) / 1e6,
                 median(freshPages[1]) * 1e3);
+    std::printf("scene load of %d parts reusing the pages modelLoad's run freed: %.4f s; first "
+                "frame vs that load: %.3f\n",
+                sizes[1], median(reusedLoad[1]), median(reusedFrame[1]) / median(reusedLoad[1]));
     std::printf("scaling: T(%d)/T(%d) = %.2f\n", sizes[1], sizes[0], load[1] / load[0]);
     std::printf("vs modelLoad: %.2f\n", load[1] / model[1]);
     std::printf("first frame vs load: %.3f\n", frame[1] / load[1]);

@@ -56,12 +56,11 @@ int vantuStrCopyN(const char* source, char* destination, size_t destinationSize)
         destination[0] = '\0';
         return 1;
     }
-    size_t length = strnlen(source, destinationSize);
-    if (length < destinationSize) {
-        memmove(destination, source, length + 1);
-        return 1;
-    }
-    memmove(destination, source, destinationSize - 1);
-    destination[destinationSize - 1] = '\0';
-    return 0;
+    // The characters that fit: up to the source's NUL, at most destinationSize - 1 of them.
+    size_t length = 0;
+    while (length + 1 < destinationSize && source[length] != '\0') length++;
+    bool fits = source[length] == '\0';
+    memmove(destination, source, length);
+    destination[length] = '\0';
+    return fits ? 1 : 0;
 }

@@ -592,6 +592,15 @@ int vantuTableFindValues(const VantuTable* table, int32_t count, const int32_t* 
     return 1;
 }
 
+int vantuTableKeyRun(const VantuTable* table, int64_t* firstKey, int32_t* slots) {
+    if (!tableUsable(table) || table->keyKind != VantuKeyValue || !table->storage) return 0;
+    const TableIndex* index = tableIndex(table);
+    if (!index->dense || index->top <= 0) return 0;
+    if (firstKey) *firstKey = index->keyOffset;
+    if (slots) *slots = index->top;
+    return 1;
+}
+
 // ---- Iteration and positions ---------------------------------------------------
 
 // Stores the key of a used slot as the iteration hands it out.

@@ -79,6 +79,11 @@ void* vantuTableFind(const VantuTable* table, VantuKey key);
 // gets the element of keys[i]. 1 when every key was found; 0 at the first one missing (the
 // elements before it filled), for a table that is not a Value table, or for NULL arrays.
 int vantuTableFindValues(const VantuTable* table, int32_t count, const int32_t* keys, void** elements);
+// A Value table whose elements were added in the order of their keys, each key one above the one
+// before, and none removed: slot s holds key *firstKey + s for every s below *slots, and no other
+// key is in the table, so a key is found without its key slot being read. 1 then; 0 (nothing
+// stored) for any other table, an empty one included.
+int vantuTableKeyRun(const VantuTable* table, int64_t* firstKey, int32_t* slots);
 // Moves the cursor to the first used slot; stores its key in *key (if key is not NULL).
 // The element's address, or NULL for a bad or empty table (the cursor then stays).
 void* vantuTableFirst(VantuTable* table, VantuKey* key);

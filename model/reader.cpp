@@ -44,9 +44,10 @@ static const char* textureWord(int32_t index) {
 // The colour rule's integer: the number truncated toward zero, its low 8 bits. A value that is not
 // finite or lies beyond the 32-bit range reads 0.
 static int32_t colourByte(float value) {
-    double v = std::trunc((double)value);
-    if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return 0;
-    return (int32_t)((uint32_t)(int64_t)v & 0xFFu);
+    // Floats from -2^31 up to below 2^31 truncate into the 32-bit range; anything else (and NaN)
+    // does not.
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return 0;
+    return (int32_t)((uint32_t)(int64_t)value & 0xFFu);
 }
 
 // The current layer, kept by its slot since the layer line made it; NULL when there is none.

@@ -3,10 +3,12 @@
 #include "scene/arrays.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -306,8 +308,10 @@ bool rangeFilled(const SceneContext* scene, int32_t first, int32_t count) {
 // among them, as in a table nothing was removed from) the walk goes straight through the storage.
 struct SlotWalk {
     const VantuTable* table;
-    int32_t end;  // slots to visit
-    bool dense;   // slots 0 to end - 1 are all in use
+    int32_t end;     // slots to visit
+    bool dense;      // slots 0 to end - 1 are all in use
+    unsigned char* storage;  // the table's elements, taken at the start
+    size_t elementSize;
 };
 
 void slotWalkBegin(SlotWalk* w, const VantuTable* t) {
@@ -316,29 +320,35 @@ void slotWalkBegin(SlotWalk* w, const VantuTable* t) {
     // The last element by position is in slot n - 1 only when no slot below it is free.
     w->dense = n > 0 && vantuTableAt(t, n - 1, 1) == vantuTableAt(t, n - 1, 0);
     w->end = w->dense ? n : (t->storage ? t->capacity : 0);
+    w->storage = t->storage;
+    w->elementSize = (size_t)t->elementSize;
 }
 
 inline void* slotWalkAt(const SlotWalk* w, int32_t slot) {
-    const VantuTable* t = w->table;
     if (!w->dense) {
+        const VantuTable* t = w->table;
         if (t->keyKind != VantuKeyValue) return vantuTableAt(t, slot, 0);
         if (!((const VantuKeySlot*)t->keySlots)[slot].used) return nullptr;
     }
-    return t->storage + (size_t)slot * (size_t)t->elementSize;
+    return w->storage + (size_t)slot * w->elementSize;
 }
 
-// Finds elements of a table keyed by point id by slot rather than by key: the points of a
-// polygon mostly follow the order in which their records were added, so the slot of the last
-// hit moved by the difference of the ids (the key plus the last hit's slot less its key) is
-// tried first and checked against its key slot; only a miss asks the table's index. The table's
-// blocks are taken when the cursor is made: nothing changes the tables while a pass is captured.
+// Finds elements of a table keyed by point id by slot rather than by key. A table whose keys run
+// one after the other from slot 0 (points and their records added in id order, the usual case)
+// holds key k in slot k less the first key, and no key outside that run: the slot is worked out
+// and no key slot is read. Otherwise the points of a polygon mostly follow the order in which
+// their records were added, so the slot of the last hit moved by the difference of the ids (the
+// key plus the last hit's slot less its key) is tried first and checked against its key slot;
+// only a miss asks the table's index. The table's blocks are taken when the cursor is made:
+// nothing changes the tables while a pass is captured.
 struct SlotCursor {
     const VantuTable* table;       // NULL: nothing to find
     const VantuKeySlot* keys;      // the table's key slots
     const unsigned char* storage;  // its elements
-    uint64_t capacity;             // its slots; 0 without a table, so that every guess misses
+    uint64_t capacity;             // its slots (the run's length for a run); 0 without a table
     size_t elementSize;
-    int64_t offset;                // slot less key of the last hit
+    int64_t offset;                // slot less key: of the run, or of the last hit
+    bool run;                      // the keys run from slot 0: no key slot is read
 };
 
 void cursorInit(SlotCursor* c, const VantuTable* table) {
@@ -348,13 +358,18 @@ void cursorInit(SlotCursor* c, const VantuTable* table) {
     c->capacity = c->table ? (uint64_t)c->table->capacity : 0;
     c->elementSize = c->table ? (size_t)c->table->elementSize : 0;
     c->offset = 0;
+    int64_t firstKey = 0;
+    int32_t slots = 0;
+    // Without a table the empty run answers every key at once.
+    c->run = !c->table || vantuTableKeyRun(c->table, &firstKey, &slots);
+    if (c->run && c->table) c->capacity = (uint64_t)slots, c->offset = -firstKey;
 }
 
 // The element of that key, or NULL when there is none (or no table).
 inline const void* cursorFind(SlotCursor* c, int32_t key) {
     int64_t slot = (int64_t)key + c->offset;
+    if (c->run) return (uint64_t)slot < c->capacity ? c->storage + (size_t)slot * c->elementSize : nullptr;
     if ((uint64_t)slot >= c->capacity || !c->keys[slot].used || c->keys[slot].key != key) {
-        if (!c->table) return nullptr;
         slot = vantuTableIndexOf(c->table, key, 0);
         if (slot < 0) return nullptr;
         c->offset = slot - key;
@@ -492,6 +507,146 @@ void captureIfNeeded(SceneContext* scene, CaptureSource* source, bool* sourceRea
     polygon->firstVertex[passIndex] = capturePolygon(scene, source, polygon);
 }
 
+// A cursor over a run of keys, held by value for the length of a pass's capture so that it stays
+// in registers, its element type known: find answers as cursorFind does for a run.
+template <class Element>
+struct HeldRun {
+    const unsigned char* storage;
+    uint64_t slots;
+    int64_t offset;
+
+    explicit HeldRun(const SlotCursor& c) : storage(c.storage), slots(c.capacity), offset(c.offset) {}
+
+    // Copies the first `floats` values of the key's element to out; false (out untouched) when
+    // the key is not in the run.
+    template <int Floats>
+    bool copy(int32_t key, float* out) const {
+        uint64_t slot = (uint64_t)((int64_t)key + offset);
+        if (slot >= slots) return false;
+        memcpy(out, storage + slot * sizeof(Element) + FloatsAt, Floats * sizeof(float));
+        return true;
+    }
+
+private:
+    // Where an element's values start: after the point id of a ModelUv, else at its start.
+    static constexpr size_t FloatsAt = std::is_same<Element, ModelUv>::value ? offsetof(ModelUv, u) : 0;
+};
+
+// True when the cursor is a run (or empty) over elements of that type, as a held run takes it.
+template <class Element>
+bool holdable(const SlotCursor& c) {
+    return c.run && (!c.table || c.elementSize == sizeof(Element));
+}
+
+// Captures, in slot order, every polygon of the walk from `slot` on that has no range for the
+// pass, as captureIfNeeded would one by one, for a source whose point, normal and uv tables are
+// runs, of one shape: which normal tables it has (none when unlit), whether a colour table
+// applies, whether the image takes the model's uvs. Made for every shape, so that nothing is
+// asked per vertex about tables the pass does not have. A polygon that does not fit goes to
+// capturePolygon.
+template <bool LayerNormals, bool ModelNormals, bool ColourTables, bool ModelUvs>
+void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, int32_t slot,
+                 int32_t passIndex) {
+    const HeldRun<ModelPoint> points(s->points);
+    const HeldRun<ModelNormal> layerNormals(s->layerNormals), modelNormals(s->modelNormals);
+    const HeldRun<ModelUv> uvs(s->uvs);
+    const float plain[4] = {s->colour[0], s->colour[1], s->colour[2], s->colour[3]};
+    scene->drawCachesUsed = 1;
+    // The vertex count is held too (capturePolygon is given it): what the loop holds is its own,
+    // out of reach of its stores.
+    int32_t next = scene->vertexCount;
+    const int64_t capacity = scene->vertexCapacity;
+    // Where the next vertex goes: it only moves on, and is taken again after a polygon that went
+    // to capturePolygon.
+    float *p = nullptr, *c = nullptr, *n = nullptr, *uv = nullptr;
+    if (scene->positions) {
+        size_t k = (size_t)next;
+        p = scene->positions + k * 3, c = scene->colors + k * 4;
+        n = scene->normals + k * 3, uv = scene->uvs + k * 2;
+    }
+    static const float Up[3] = {0.0f, 0.0f, 1.0f};
+    const SlotWalk w = walk;
+    for (; slot < w.end; slot++) {
+        ModelPolygon* polygon = (ModelPolygon*)(w.dense ? w.storage + (size_t)slot * w.elementSize
+                                                        : slotWalkAt(&w, slot));
+        if (!polygon || polygon->firstVertex[passIndex] != -1) continue;
+        int32_t count = polygon->count;
+        if (!p || count <= 0 || (int64_t)next + count > capacity) {
+            scene->vertexCount = next;
+            polygon->firstVertex[passIndex] = capturePolygon(scene, s, polygon);
+            next = scene->vertexCount;
+            if (p) {
+                size_t k = (size_t)next;
+                p = scene->positions + k * 3, c = scene->colors + k * 4;
+                n = scene->normals + k * 3, uv = scene->uvs + k * 2;
+            }
+            continue;
+        }
+        const int32_t* ids = polygon->pointIds;
+        for (int32_t i = 0; i < count; i++, p += 3, c += 4, n += 3, uv += 2) {
+            int32_t id = ids[i];
+            if (!points.template copy<3>(id, p)) p[0] = 0.0f, p[1] = 0.0f, p[2] = 0.0f;
+            if (!(LayerNormals && layerNormals.template copy<3>(id, n)) &&
+                !(ModelNormals && modelNormals.template copy<3>(id, n)))
+                memcpy(n, Up, sizeof Up);
+            if (ColourTables) {
+                const float* colour = sourceColour(s, id);
+                float a = colour[3];
+                if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
+                float v[4] = {colour[0], colour[1], colour[2], a};
+                memcpy(c, v, sizeof v);
+            } else {
+                memcpy(c, plain, sizeof plain);
+            }
+            if (!(ModelUvs && uvs.template copy<2>(id, uv))) uv[0] = 0.0f, uv[1] = 0.0f;
+        }
+        polygon->firstVertex[passIndex] = next;
+        next += count;
+    }
+    scene->vertexCount = next;
+}
+
+// Captures every polygon of the walk without a range for the pass (in the capture frame), the
+// source made at the first of them: through captureRuns when its tables are runs, else polygon
+// by polygon.
+void capturePass(SceneContext* scene, Model* model, ModelLayer* layer, ModelImage* image,
+                 const SlotWalk& walk, int32_t passIndex) {
+    if (!scene->vertexFill) return;
+    int32_t slot = 0;
+    for (; slot < walk.end; slot++) {
+        const ModelPolygon* polygon = (const ModelPolygon*)slotWalkAt(&walk, slot);
+        if (polygon && polygon->firstVertex[passIndex] == -1) break;
+    }
+    if (slot == walk.end) return;
+    CaptureSource source;
+    captureSourceInit(&source, scene, model, layer, image, true);
+    bool layerNormals = source.lit && source.layerNormals.table;
+    bool modelNormals = source.lit && source.modelNormals.table;
+    if (holdable<ModelPoint>(source.points) && holdable<ModelNormal>(source.layerNormals) &&
+        holdable<ModelNormal>(source.modelNormals) && holdable<ModelUv>(source.uvs)) {
+        typedef void (*Capture)(SceneContext*, CaptureSource*, const SlotWalk&, int32_t, int32_t);
+        static const Capture Captures[16] = {
+            captureRuns<false, false, false, false>, captureRuns<false, false, false, true>,
+            captureRuns<false, false, true, false>,  captureRuns<false, false, true, true>,
+            captureRuns<false, true, false, false>,  captureRuns<false, true, false, true>,
+            captureRuns<false, true, true, false>,   captureRuns<false, true, true, true>,
+            captureRuns<true, false, false, false>,  captureRuns<true, false, false, true>,
+            captureRuns<true, false, true, false>,   captureRuns<true, false, true, true>,
+            captureRuns<true, true, false, false>,   captureRuns<true, true, false, true>,
+            captureRuns<true, true, true, false>,    captureRuns<true, true, true, true>,
+        };
+        int shape = (layerNormals ? 8 : 0) | (modelNormals ? 4 : 0) |
+                    (source.plainColour ? 0 : 2) | (source.uvs.table ? 1 : 0);
+        Captures[shape](scene, &source, walk, slot, passIndex);
+        return;
+    }
+    bool ready = true;
+    for (; slot < walk.end; slot++) {
+        ModelPolygon* polygon = (ModelPolygon*)slotWalkAt(&walk, slot);
+        if (polygon) captureIfNeeded(scene, &source, &ready, model, layer, polygon, image, passIndex);
+    }
+}
+
 // Reads the current modelview and projection (column-major).
 void readMatrices(float* modelview, float* projection) {
     SceneGLApi* gl = sceneGL();
@@ -581,9 +736,22 @@ void drawRun(SceneContext* scene, const GLint* firsts, const GLsizei* counts, si
         return;
     }
     GLsizei total = 0;
-    for (size_t i = 0; i < n; i++) total += counts[i];
+    bool allQuads = true;
+    for (size_t i = 0; i < n; i++) total += counts[i], allQuads &= counts[i] == 4;
     if (allTriangles) {
         gl->drawArrays(GL_TRIANGLES, firsts[0], total);
+        return;
+    }
+    if (allQuads) {
+        // Four-point strips one after the other: the same two triangles from every fourth vertex.
+        runIndices.resize(n * 6);
+        GLuint* out = runIndices.data();
+        GLuint a = (GLuint)firsts[0];
+        for (size_t k = 0; k < n; k++, a += 4, out += 6) {
+            out[0] = a, out[1] = a + 1, out[2] = a + 2;
+            out[3] = a + 2, out[4] = a + 1, out[5] = a + 3;
+        }
+        gl->drawElements(GL_TRIANGLES, (GLsizei)(n * 6), GL_UNSIGNED_INT, runIndices.data());
         return;
     }
     size_t indices = 0;
@@ -642,6 +810,49 @@ int32_t sceneDrawStrip(SceneContext* scene, Model* model, ModelLayer* layer, Mod
     return count - 2;
 }
 
+namespace {
+// How the runs of one pass are drawn, and what drawing them has done so far.
+struct PassDraw {
+    SceneContext* scene;
+    GLint* firsts;       // the run's polygons: their ranges
+    GLsizei* counts;
+    CoordSource src;
+    bool generated;      // reflection coordinates are filled before a run is drawn
+    const float* modelview;
+    const float* projection;
+    bool perPolygon;     // strips and points interleave per polygon
+    bool arraysOn = false;
+    size_t drawn = 0;    // polygons drawn one by one
+    int32_t triangles = 0;
+};
+
+// Draws the gathered run of n polygons (d->firsts, d->counts), whose ranges end at runEnd. What
+// the run's all-triangles answer is afterwards: true when it was drawn, else still allTriangles.
+bool drawGathered(PassDraw* d, size_t n, int32_t runEnd, int32_t runTriangles, bool allTriangles) {
+    SceneContext* scene = d->scene;
+    int32_t first = d->firsts[0];
+    if (d->generated && !fillReflect(scene, d->modelview, d->projection, first, runEnd - first,
+                                     d->src == CoordCube))
+        return allTriangles;
+    if (!d->arraysOn) {
+        passArraysOn(scene, d->src);
+        d->arraysOn = true;
+    }
+    if (d->perPolygon) {
+        // Each polygon's points switch the normal array off; the next strip has it again.
+        for (size_t i = 0; i < n; i++) {
+            if (d->drawn > 0 && scene->options.lighting) sceneGL()->enableClientState(GL_NORMAL_ARRAY);
+            drawOnePolygon(scene, d->firsts[i], d->counts[i]);
+            d->drawn++;
+        }
+    } else {
+        drawRun(scene, d->firsts, d->counts, n, allTriangles);
+    }
+    d->triangles += runTriangles;
+    return true;
+}
+}  // namespace
+
 int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, ModelImage* image,
                       int32_t passIndex) {
     if (passIndex < 0 || passIndex >= modelDrawPasses || !layer) return 0;
@@ -654,66 +865,47 @@ int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, Mode
             triangles += p->count - 2;
         return triangles;
     }
-    CaptureSource source;
-    bool sourceReady = false;
     CoordSource src = passCoords(scene, image);
     bool generated = src == CoordSphere || src == CoordCube;
     float mv[16], pr[16];
     if (generated) readMatrices(mv, pr);
 
-    bool arraysOn = false;
-    size_t drawn = 0;
-    bool perPolygon = scene->options.points != 0;  // strips and points interleave per polygon
+    PassDraw d;
+    d.scene = scene;
+    d.src = src;
+    d.generated = generated;
+    d.modelview = mv;
+    d.projection = pr;
+    d.perPolygon = scene->options.points != 0;
+    runRoom(vantuTableCount(polygons), &d.firsts, &d.counts);
+    // In the capture frame the pass's polygons are captured first, in slot order; then one walk
+    // draws the runs of those with ranges (nothing in it adds vertices).
+    SlotWalk walk;
+    slotWalkBegin(&walk, polygons);
+    capturePass(scene, model, layer, image, walk, passIndex);
+    const int32_t filled = scene->vertexCount;
     // The run being gathered: n polygons with adjacent ranges, their triangles, whether all are
     // triangles (a run that could not be drawn leaves its answer to the next), and where the last
-    // one's range ends.
-    GLint* firsts = nullptr;
-    GLsizei* counts = nullptr;
-    runRoom(vantuTableCount(polygons), &firsts, &counts);
+    // one's range ends. Held here, out of reach of the drawing, so they stay in registers.
+    GLint* firsts = d.firsts;
+    GLsizei* counts = d.counts;
     size_t n = 0;
     int32_t runTriangles = 0;
     bool allTriangles = true;
     int32_t runEnd = -1;
-    auto flush = [&]() {
-        if (n == 0) return;
-        int32_t first = firsts[0];
-        int32_t total = runEnd - first;
-        size_t k = n;
-        int32_t t = runTriangles;
-        n = 0;
-        runTriangles = 0;
-        if (generated && !fillReflect(scene, mv, pr, first, total, src == CoordCube)) return;
-        bool all = allTriangles;
-        allTriangles = true;
-        if (!arraysOn) {
-            passArraysOn(scene, src);
-            arraysOn = true;
-        }
-        if (perPolygon) {
-            // Each polygon's points switch the normal array off; the next strip has it again.
-            for (size_t i = 0; i < k; i++) {
-                if (drawn > 0 && scene->options.lighting)
-                    sceneGL()->enableClientState(GL_NORMAL_ARRAY);
-                drawOnePolygon(scene, firsts[i], counts[i]);
-                drawn++;
-            }
-        } else {
-            drawRun(scene, firsts, counts, k, all);
-        }
-        triangles += t;
-    };
-    // One walk captures (in the capture frame) and draws: a polygon is captured before its range
-    // is looked at, and a run is drawn only from polygons already captured.
-    SlotWalk walk;
-    slotWalkBegin(&walk, polygons);
-    for (int32_t slot = 0; slot < walk.end; slot++) {
-        ModelPolygon* p = (ModelPolygon*)slotWalkAt(&walk, slot);
+    const SlotWalk w = walk;
+    for (int32_t slot = 0; slot < w.end; slot++) {
+        const ModelPolygon* p = (const ModelPolygon*)(
+            w.dense ? w.storage + (size_t)slot * w.elementSize : slotWalkAt(&w, slot));
         if (!p) continue;
-        captureIfNeeded(scene, &source, &sourceReady, model, layer, p, image, passIndex);
         int32_t first = p->firstVertex[passIndex];
         int32_t count = p->count;
-        if (!rangeFilled(scene, first, count)) continue;
-        if (first != runEnd) flush();
+        if (first < 0 || count <= 0 || (int64_t)first + count > filled) continue;
+        if (first != runEnd && n > 0) {
+            allTriangles = drawGathered(&d, n, runEnd, runTriangles, allTriangles);
+            n = 0;
+            runTriangles = 0;
+        }
         firsts[n] = first;
         counts[n] = count;
         n++;
@@ -721,9 +913,9 @@ int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, Mode
         if (count != 3) allTriangles = false;
         runEnd = first + count;
     }
-    flush();
-    if (arraysOn) passArraysOff();
-    return triangles;
+    if (n > 0) drawGathered(&d, n, runEnd, runTriangles, allTriangles);
+    if (d.arraysOn) passArraysOff();
+    return d.triangles;
 }
 
 // ---- Line records --------------------------------------------------------------

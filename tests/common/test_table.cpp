@@ -675,6 +675,60 @@ TEST_F(TableFixture, FindValuesAnswersEveryKeyOrStopsAtTheFirstMissing) {
     vantuTableFree(&texts);
 }
 
+// A run of keys is named only for a Value table whose keys came one after the other from its
+// first slot with none removed; reserving, fitting and copying keep it.
+TEST_F(TableFixture, KeyRunIsNamedOnlyForKeysAddedOneAfterTheOther) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> keys;  // added in this order
+        int32_t removed;            // removed afterwards (0: none)
+        int run;
+    } cases[] = {
+        {"in order", {5, 6, 7}, 0, 1},
+        {"repeated keys", {5, 6, 6, 7, 5}, 0, 1},
+        {"from a negative key", {-2, -1, 0, 1}, 0, 1},
+        {"a gap", {5, 6, 8}, 0, 0},
+        {"out of order", {6, 5, 7}, 0, 0},
+        {"the last removed", {5, 6, 7}, 7, 0},
+        {"empty", {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vantuTableFree(&table);
+        init(VantuKeyValue);
+        for (int32_t key : c.keys) ASSERT_NE(add(key), nullptr);
+        if (c.removed) {
+            ASSERT_EQ(vantuTableRemove(&table, c.removed), 1);
+        }
+        int64_t first = -99;
+        int32_t slots = -99;
+        ASSERT_EQ(vantuTableKeyRun(&table, &first, &slots), c.run);
+        if (!c.run) {
+            EXPECT_EQ(first, -99);  // nothing stored
+            continue;
+        }
+        EXPECT_EQ(first, c.keys[0]);
+        EXPECT_EQ(slots, vantuTableCount(&table));
+        ASSERT_EQ(vantuTableReserve(&table, 1000), 1);
+        ASSERT_EQ(vantuTableFit(&table), 1);
+        VantuTable copy;
+        ASSERT_EQ(vantuTableCopy(&table, &copy), 1);
+        int64_t copyFirst = 0;
+        int32_t copySlots = 0;
+        EXPECT_EQ(vantuTableKeyRun(&copy, &copyFirst, &copySlots), 1);
+        EXPECT_EQ(copyFirst, first);
+        EXPECT_EQ(copySlots, slots);
+        vantuTableFree(&copy);
+    }
+    for (int32_t kind : {VantuKeyNone, VantuKeyText}) {
+        vantuTableFree(&table);
+        init(kind);
+        ASSERT_NE(add(kind == VantuKeyText ? textKey("a") : 0), nullptr);
+        EXPECT_EQ(vantuTableKeyRun(&table, nullptr, nullptr), 0) << "kind " << kind;
+    }
+    EXPECT_EQ(vantuTableKeyRun(nullptr, nullptr, nullptr), 0);
+}
+
 // Tables of a few MiB take their blocks from the platform's large blocks: growth into them, out
 // of them (fit), copies and removals keep every element, and new slots and key slots read zero.
 TEST(TableLargeBlocks, GrowCopyFitAndFreeKeepEveryElement) {
@@ -885,6 +939,16 @@ void compareWithLiteral(int32_t kind, uint32_t seed, int sequentialSteps = 0, in
         }
         ASSERT_EQ(model.count, vantuTableCount(&t)) << step;
         ASSERT_EQ((int32_t)model.slots.size(), t.capacity) << step;
+        // A run of keys, when the table names one, is what its slots hold and all they hold.
+        int64_t runKey = 0;
+        int32_t runSlots = 0;
+        if (vantuTableKeyRun(&t, &runKey, &runSlots)) {
+            ASSERT_EQ(model.count, runSlots) << "run at step " << step;
+            for (int32_t i = 0; i < runSlots; i++) {
+                ASSERT_TRUE(model.slots[i].used) << "run at step " << step;
+                ASSERT_EQ(model.slots[i].value, (int32_t)(runKey + i)) << "run at step " << step;
+            }
+        }
     }
     vantuTableFree(&t);
 }

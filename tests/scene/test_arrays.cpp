@@ -65,85 +65,113 @@ const char* MixedModel =
     "triangles\n1 9 2 5 1\n0 1 12 30\n"
     "lines\n2 12 30 1\n";
 
+// The same kinds of tables, each added in id order, one id after the other, so that every table
+// is a run of keys from its first slot (found without reading key slots), yet none covers every
+// point: lookups fall before, inside and past each run.
+const char* RunModel =
+    "points\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 2 0 0\n6 2 1 0\n"
+    "normals\n2 1 0 0\n3 0 1 0\n4 0 0 -1\n"
+    "colors\n1 255 0 0 255\n2 0 255 0 128\n3 10 20 30 40\n"
+    "layer a 0.25 0.5 0.75 double\n"
+    "normals\n4 0 -1 0\n5 -1 0 0\n"
+    "colors\n5 200 100 50 255\n6 1 2 3 4\n"
+    "image 1 red.tga smooth x y 0.5\n"
+    "triangles\n1 1 2 4 3\n2 2 5 3 6 4\n0 6 1 5\n"
+    "uvees 1\n2 0.1 0.2\n3 0.3 0.4\n4 0.5 0.6\n"
+    "lines\n2 5 1 2 6\n"
+    "layer b 0.1 0.2 0.3 double\n"
+    "triangles\n1 3 4 6 5\n0 1 2 6\n"
+    "lines\n2 6 3 1\n";
+
 // Every captured vertex holds what the model queries give for its point, layer and pass: the
 // position, the normal (the layer's own, else the model's, else +z; +z unlit), the colour (the
 // layer's, else the model's, else the layer colour; grey with colours off) with the pass's alpha,
-// and the image's uv; line records carry no normal, uv or alpha scaling.
+// and the image's uv; line records carry no normal, uv or alpha scaling. Both for tables in any
+// order and for tables that are runs of keys.
 TEST_F(Arrays, CapturedVerticesHoldWhatTheModelQueriesGive) {
+    const struct {
+        const char* name;
+        const char* text;
+        int runs;  // whether the point table is a run of keys
+    } models[] = {{"mixed", MixedModel, 0}, {"runs", RunModel, 1}};
     const struct {
         int lighting, colors;
     } cases[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE("lighting " + std::to_string(c.lighting) + ", colors " + std::to_string(c.colors));
-        sceneReset(&scene, 1);
-        sceneSetLighting(&scene, c.lighting);
-        sceneSetColors(&scene, c.colors);
-        FakeGL gl;
-        int32_t id = load("mixed" + std::to_string(n++), MixedModel);
-        ASSERT_NE(id, 0);
-        sceneRender(&scene);
-        Model* m = model(id);
-        int checked = 0, checkedLines = 0;
-        auto expectVertex = [&](int32_t index, int32_t point, const float* normal, const float* colour,
-                                float alpha, float u, float v) {
-            const ModelPoint* p = modelFindPoint(m, point);
-            ASSERT_NE(p, nullptr);
-            const float* pos = scene.positions + (size_t)index * 3;
-            EXPECT_EQ(pos[0], p->x);
-            EXPECT_EQ(pos[1], p->y);
-            EXPECT_EQ(pos[2], p->z);
-            const float* nor = scene.normals + (size_t)index * 3;
-            for (int k = 0; k < 3; k++) EXPECT_EQ(nor[k], normal[k]) << "normal of point " << point;
-            const float* col = scene.colors + (size_t)index * 4;
-            for (int k = 0; k < 3; k++) EXPECT_EQ(col[k], colour[k]) << "colour of point " << point;
-            EXPECT_EQ(col[3], alpha) << "alpha of point " << point;
-            EXPECT_EQ(scene.uvs[(size_t)index * 2], u);
-            EXPECT_EQ(scene.uvs[(size_t)index * 2 + 1], v);
-        };
-        static const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-        static const float up[3] = {0.0f, 0.0f, 1.0f};
-        static const float none[3] = {0.0f, 0.0f, 0.0f};
-        for (const char* name : {"a", "b"}) {
-            ModelLayer* l = layer(id, name);
-            ASSERT_NE(l, nullptr);
-            for (int32_t s = 0; s < l->polygons.capacity; s++) {
-                ModelPolygon* poly = (ModelPolygon*)vantuTableAt(&l->polygons, s, 0);
-                if (!poly) continue;
-                for (int pass = 0; pass < 4; pass++) {
-                    int32_t first = poly->firstVertex[pass];
-                    if (first == -1) continue;
-                    ModelImage* image = pass ? (ModelImage*)vantuTableFind(&l->images, pass) : nullptr;
-                    for (int i = 0; i < poly->count; i++) {
-                        int32_t pid = poly->pointIds[i];
-                        const float* normal = c.lighting ? modelPointNormal(m, l->name, pid) : nullptr;
+    for (const auto& shape : models) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(shape.name) + ", lighting " + std::to_string(c.lighting) +
+                         ", colors " + std::to_string(c.colors));
+            sceneReset(&scene, 1);
+            sceneSetLighting(&scene, c.lighting);
+            sceneSetColors(&scene, c.colors);
+            FakeGL gl;
+            int32_t id = load(shape.name + std::to_string(n++), shape.text);
+            ASSERT_NE(id, 0);
+            sceneRender(&scene);
+            Model* m = model(id);
+            ASSERT_EQ(vantuTableKeyRun(&m->points, nullptr, nullptr), shape.runs);
+            int checked = 0, checkedLines = 0;
+            auto expectVertex = [&](int32_t index, int32_t point, const float* normal, const float* colour,
+                                    float alpha, float u, float v) {
+                const ModelPoint* p = modelFindPoint(m, point);
+                ASSERT_NE(p, nullptr);
+                const float* pos = scene.positions + (size_t)index * 3;
+                EXPECT_EQ(pos[0], p->x);
+                EXPECT_EQ(pos[1], p->y);
+                EXPECT_EQ(pos[2], p->z);
+                const float* nor = scene.normals + (size_t)index * 3;
+                for (int k = 0; k < 3; k++) EXPECT_EQ(nor[k], normal[k]) << "normal of point " << point;
+                const float* col = scene.colors + (size_t)index * 4;
+                for (int k = 0; k < 3; k++) EXPECT_EQ(col[k], colour[k]) << "colour of point " << point;
+                EXPECT_EQ(col[3], alpha) << "alpha of point " << point;
+                EXPECT_EQ(scene.uvs[(size_t)index * 2], u);
+                EXPECT_EQ(scene.uvs[(size_t)index * 2 + 1], v);
+            };
+            static const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+            static const float up[3] = {0.0f, 0.0f, 1.0f};
+            static const float none[3] = {0.0f, 0.0f, 0.0f};
+            for (const char* name : {"a", "b"}) {
+                ModelLayer* l = layer(id, name);
+                ASSERT_NE(l, nullptr);
+                for (int32_t s = 0; s < l->polygons.capacity; s++) {
+                    ModelPolygon* poly = (ModelPolygon*)vantuTableAt(&l->polygons, s, 0);
+                    if (!poly) continue;
+                    for (int pass = 0; pass < 4; pass++) {
+                        int32_t first = poly->firstVertex[pass];
+                        if (first == -1) continue;
+                        ModelImage* image = pass ? (ModelImage*)vantuTableFind(&l->images, pass) : nullptr;
+                        for (int i = 0; i < poly->count; i++) {
+                            int32_t pid = poly->pointIds[i];
+                            const float* normal = c.lighting ? modelPointNormal(m, l->name, pid) : nullptr;
+                            const float* colour = c.colors ? modelPointColour(m, l->name, pid) : grey;
+                            float alpha = colour[3];
+                            if (image) alpha = alpha - (1.0f - image->strength) * alpha;
+                            float u = 0.0f, v = 0.0f;
+                            const ModelUv* uv = image ? (const ModelUv*)vantuTableFind(&image->uvs, pid) : nullptr;
+                            if (uv) u = uv->u, v = uv->v;
+                            expectVertex(first + i, pid, normal ? normal : up, colour, alpha, u, v);
+                            checked++;
+                        }
+                    }
+                }
+                for (int32_t s = 0; s < l->lines.capacity; s++) {
+                    ModelLine* line = (ModelLine*)vantuTableAt(&l->lines, s, 0);
+                    if (!line) continue;
+                    ASSERT_NE(line->firstIndex, -1);
+                    for (int i = 0; i < line->count; i++) {
+                        int32_t pid = line->pointIds[i];
                         const float* colour = c.colors ? modelPointColour(m, l->name, pid) : grey;
-                        float alpha = colour[3];
-                        if (image) alpha = alpha - (1.0f - image->strength) * alpha;
-                        float u = 0.0f, v = 0.0f;
-                        const ModelUv* uv = image ? (const ModelUv*)vantuTableFind(&image->uvs, pid) : nullptr;
-                        if (uv) u = uv->u, v = uv->v;
-                        expectVertex(first + i, pid, normal ? normal : up, colour, alpha, u, v);
-                        checked++;
+                        expectVertex(line->firstIndex + i, pid, none, colour, colour[3], 0.0f, 0.0f);
+                        checkedLines++;
                     }
                 }
             }
-            for (int32_t s = 0; s < l->lines.capacity; s++) {
-                ModelLine* line = (ModelLine*)vantuTableAt(&l->lines, s, 0);
-                if (!line) continue;
-                ASSERT_NE(line->firstIndex, -1);
-                for (int i = 0; i < line->count; i++) {
-                    int32_t pid = line->pointIds[i];
-                    const float* colour = c.colors ? modelPointColour(m, l->name, pid) : grey;
-                    expectVertex(line->firstIndex + i, pid, none, colour, colour[3], 0.0f, 0.0f);
-                    checkedLines++;
-                }
-            }
+            // Layer a: a base pass and an image pass of 4 + 5 + 3 points; layer b: 4 + 3 points.
+            EXPECT_EQ(checked, 2 * 12 + 7);
+            EXPECT_EQ(checkedLines, 4 + 3);
+            EXPECT_EQ(scene.vertexCount, checked + checkedLines);
         }
-        // Layer a: a base pass and an image pass of 4 + 5 + 3 points; layer b: 4 + 3 points.
-        EXPECT_EQ(checked, 2 * 12 + 7);
-        EXPECT_EQ(checkedLines, 4 + 3);
-        EXPECT_EQ(scene.vertexCount, checked + checkedLines);
     }
 }
 
