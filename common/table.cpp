@@ -472,12 +472,15 @@ int vantuTableFit(VantuTable* table) {
 
 // ---- Keyed access --------------------------------------------------------------
 
+// vantuTableAdd past its fast path: every case, the fast path's included.
+static void* addGeneral(VantuTable* table, VantuKey key);
+
 void* vantuTableAdd(VantuTable* table, VantuKey key) {
-    if (!tableUsable(table)) return nullptr;
     // A dense Value table answers a present key at its guessed slot and takes the next key in the
-    // next slot without hashing (a dense table has no freed slots); the general path below gives
-    // the same answers, and takes over when the table must grow.
-    if (table->keyKind == VantuKeyValue && table->storage) {
+    // next slot without hashing (a dense table has no freed slots); the general path gives the
+    // same answers, and takes over when the table must grow. The fast path is kept apart from it
+    // so that it costs no more than it does.
+    if (table && table->keyKind == VantuKeyValue && table->elementSize > 0 && table->storage) {
         TableIndex* index = tableIndex(table);
         if (index->dense) {
             int64_t at = (int64_t)(int32_t)key - index->keyOffset;
@@ -492,6 +495,11 @@ void* vantuTableAdd(VantuTable* table, VantuKey key) {
             }
         }
     }
+    return addGeneral(table, key);
+}
+
+__attribute__((noinline)) static void* addGeneral(VantuTable* table, VantuKey key) {
+    if (!tableUsable(table)) return nullptr;
     if (!table->storage) {
         if (!allocate(table, FirstCapacity)) return nullptr;
     } else if (table->keyKind != VantuKeyNone) {
