@@ -436,30 +436,78 @@ const float* sourceColour(CaptureSource* s, int32_t id) {
     return c ? &c->r : s->fallback;
 }
 
-// One vertex of a polygon pass: position, normal ((0, 0, 1) without one, or unlit), colour with
-// the pass's alpha, and the model's uv when the image takes them (else (0, 0)), each copied
-// straight from the model's record to where it goes.
-inline void sourceVertex(CaptureSource* s, int32_t id, float* p, float* c, float* n, float* uv) {
-    static const float Up[3] = {0.0f, 0.0f, 1.0f}, Zero[3] = {0.0f, 0.0f, 0.0f};
-    const ModelPoint* point = (const ModelPoint*)cursorFind(&s->points, id);
-    memcpy(p, point ? &point->x : Zero, 3 * sizeof(float));
-    const ModelNormal* normal = nullptr;
-    if (s->lit) {
-        normal = (const ModelNormal*)cursorFind(&s->layerNormals, id);
-        if (!normal) normal = (const ModelNormal*)cursorFind(&s->modelNormals, id);
+// Where an element's values start: after the point id of a ModelUv, else at its start.
+template <class Element>
+constexpr size_t valuesAt() {
+    return std::is_same<Element, ModelUv>::value ? offsetof(ModelUv, u) : 0;
+}
+
+// A cursor as makeVertex reads it: copy puts the first `Floats` values of the key's element in
+// out, or answers false (out untouched) when there is none.
+template <class Element>
+struct CursorValues {
+    SlotCursor* cursor;
+    template <int Floats>
+    bool copy(int32_t key, float* out) const {
+        const unsigned char* e = (const unsigned char*)cursorFind(cursor, key);
+        if (!e) return false;
+        memcpy(out, e + valuesAt<Element>(), Floats * sizeof(float));
+        return true;
     }
-    memcpy(n, normal ? &normal->x : Up, 3 * sizeof(float));
-    if (s->plainColour) {
-        memcpy(c, s->colour, 4 * sizeof(float));
-    } else {
+};
+
+// A cursor over a run of keys, held by value for the length of a pass's capture so that it stays
+// in registers, its element type known; copy answers as CursorValues's does.
+template <class Element>
+struct HeldRun {
+    const unsigned char* storage;
+    uint64_t slots;
+    int64_t offset;
+
+    explicit HeldRun(const SlotCursor& c) : storage(c.storage), slots(c.capacity), offset(c.offset) {}
+
+    template <int Floats>
+    bool copy(int32_t key, float* out) const {
+        uint64_t slot = (uint64_t)((int64_t)key + offset);
+        if (slot >= slots) return false;
+        memcpy(out, storage + slot * sizeof(Element) + valuesAt<Element>(), Floats * sizeof(float));
+        return true;
+    }
+};
+
+// One vertex of a polygon pass: position, normal (the layer's, else the model's, else (0, 0, 1);
+// the normal cursors are empty when unlit), colour with the pass's alpha (`plain` when no colour
+// table applies), and the model's uv when the image takes them (else (0, 0)), each copied
+// straight from the model's record to where it goes. The flags leave out lookups in tables a pass
+// does not have.
+template <bool LayerNormals, bool ModelNormals, bool ColourTables, bool ModelUvs, class Points,
+          class Normals, class Uvs>
+inline void makeVertex(CaptureSource* s, int32_t id, const Points& points,
+                       const Normals& layerNormals, const Normals& modelNormals, const Uvs& uvs,
+                       const float* plain, float* p, float* c, float* n, float* uv) {
+    static const float Up[3] = {0.0f, 0.0f, 1.0f};
+    if (!points.template copy<3>(id, p)) p[0] = 0.0f, p[1] = 0.0f, p[2] = 0.0f;
+    if (!(LayerNormals && layerNormals.template copy<3>(id, n)) &&
+        !(ModelNormals && modelNormals.template copy<3>(id, n)))
+        memcpy(n, Up, sizeof Up);
+    if (ColourTables && !s->plainColour) {
         const float* colour = sourceColour(s, id);
         float a = colour[3];
         if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
         float v[4] = {colour[0], colour[1], colour[2], a};
         memcpy(c, v, sizeof v);
+    } else {
+        memcpy(c, plain, 4 * sizeof(float));
     }
-    const ModelUv* t = (const ModelUv*)cursorFind(&s->uvs, id);
-    memcpy(uv, t ? &t->u : Zero, 2 * sizeof(float));
+    if (!(ModelUvs && uvs.template copy<2>(id, uv))) uv[0] = 0.0f, uv[1] = 0.0f;
+}
+
+// One vertex of a polygon pass through the source's cursors, whatever tables it has.
+inline void sourceVertex(CaptureSource* s, int32_t id, float* p, float* c, float* n, float* uv) {
+    makeVertex<true, true, true, true>(
+        s, id, CursorValues<ModelPoint>{&s->points}, CursorValues<ModelNormal>{&s->layerNormals},
+        CursorValues<ModelNormal>{&s->modelNormals}, CursorValues<ModelUv>{&s->uvs}, s->colour, p,
+        c, n, uv);
 }
 
 // Appends a polygon's points for one pass; its first index, or -1 when any point was refused.
@@ -507,31 +555,6 @@ void captureIfNeeded(SceneContext* scene, CaptureSource* source, bool* sourceRea
     polygon->firstVertex[passIndex] = capturePolygon(scene, source, polygon);
 }
 
-// A cursor over a run of keys, held by value for the length of a pass's capture so that it stays
-// in registers, its element type known: find answers as cursorFind does for a run.
-template <class Element>
-struct HeldRun {
-    const unsigned char* storage;
-    uint64_t slots;
-    int64_t offset;
-
-    explicit HeldRun(const SlotCursor& c) : storage(c.storage), slots(c.capacity), offset(c.offset) {}
-
-    // Copies the first `floats` values of the key's element to out; false (out untouched) when
-    // the key is not in the run.
-    template <int Floats>
-    bool copy(int32_t key, float* out) const {
-        uint64_t slot = (uint64_t)((int64_t)key + offset);
-        if (slot >= slots) return false;
-        memcpy(out, storage + slot * sizeof(Element) + FloatsAt, Floats * sizeof(float));
-        return true;
-    }
-
-private:
-    // Where an element's values start: after the point id of a ModelUv, else at its start.
-    static constexpr size_t FloatsAt = std::is_same<Element, ModelUv>::value ? offsetof(ModelUv, u) : 0;
-};
-
 // True when the cursor is a run (or empty) over elements of that type, as a held run takes it.
 template <class Element>
 bool holdable(const SlotCursor& c) {
@@ -564,7 +587,6 @@ void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, in
         p = scene->positions + k * 3, c = scene->colors + k * 4;
         n = scene->normals + k * 3, uv = scene->uvs + k * 2;
     }
-    static const float Up[3] = {0.0f, 0.0f, 1.0f};
     const SlotWalk w = walk;
     for (; slot < w.end; slot++) {
         ModelPolygon* polygon = (ModelPolygon*)(w.dense ? w.storage + (size_t)slot * w.elementSize
@@ -583,23 +605,9 @@ void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, in
             continue;
         }
         const int32_t* ids = polygon->pointIds;
-        for (int32_t i = 0; i < count; i++, p += 3, c += 4, n += 3, uv += 2) {
-            int32_t id = ids[i];
-            if (!points.template copy<3>(id, p)) p[0] = 0.0f, p[1] = 0.0f, p[2] = 0.0f;
-            if (!(LayerNormals && layerNormals.template copy<3>(id, n)) &&
-                !(ModelNormals && modelNormals.template copy<3>(id, n)))
-                memcpy(n, Up, sizeof Up);
-            if (ColourTables) {
-                const float* colour = sourceColour(s, id);
-                float a = colour[3];
-                if (s->scaleAlpha) a = a - (1.0f - s->strength) * a;
-                float v[4] = {colour[0], colour[1], colour[2], a};
-                memcpy(c, v, sizeof v);
-            } else {
-                memcpy(c, plain, sizeof plain);
-            }
-            if (!(ModelUvs && uvs.template copy<2>(id, uv))) uv[0] = 0.0f, uv[1] = 0.0f;
-        }
+        for (int32_t i = 0; i < count; i++, p += 3, c += 4, n += 3, uv += 2)
+            makeVertex<LayerNormals, ModelNormals, ColourTables, ModelUvs>(
+                s, ids[i], points, layerNormals, modelNormals, uvs, plain, p, c, n, uv);
         polygon->firstVertex[passIndex] = next;
         next += count;
     }
