@@ -35,6 +35,15 @@ struct PointUseIndex {
 
 static int hasLayerName(const char* layer) { return layer && layer[0]; }
 
+// The layer a per-point value goes to: *found is the named layer, or NULL for an empty or absent
+// name (the model's own table). False when a name is given and no layer has it.
+static bool valueLayer(Model* model, const char* layer, ModelLayer** found) {
+    *found = nullptr;
+    if (!hasLayerName(layer)) return true;
+    *found = modelFindLayer(model, layer);
+    return *found != nullptr;
+}
+
 static int fitsName(const char* name) { return strlen(name) <= ModelNameMax; }
 
 static float clampUnit(float v) {
@@ -332,10 +341,7 @@ static bool colourPointExists(Model* model, int32_t id) {
 int modelSetColour(Model* model, const char* layer, int32_t id, float r, float g, float b, float a) {
     if (!model || id < 1 || !colourPointExists(model, id)) return 0;
     ModelLayer* found = nullptr;
-    if (hasLayerName(layer)) {
-        found = modelFindLayer(model, layer);
-        if (!found) return 0;
-    }
+    if (!valueLayer(model, layer, &found)) return 0;
     return setColour(model, found, id, r, g, b, a);
 }
 
@@ -374,10 +380,7 @@ static int setNormal(Model* model, ModelLayer* layer, int32_t kind, int32_t id, 
 int modelSetNormal(Model* model, const char* layer, int32_t kind, int32_t id, float x, float y, float z) {
     if (!model || id < 1) return 0;
     ModelLayer* found = nullptr;
-    if (hasLayerName(layer)) {
-        found = modelFindLayer(model, layer);
-        if (!found) return 0;
-    }
+    if (!valueLayer(model, layer, &found)) return 0;
     return setNormal(model, found, kind, id, x, y, z);
 }
 
