@@ -8,6 +8,7 @@
 // given back to the system (malloc_trim), so that neither reuses pages the other had faulted in.
 // The scene's load is also timed right after modelLoad's run freed its models, reusing their
 // pages, and the first frame is set against that load too.
+// All runs stay on the core the benchmark started on.
 // Usage: bench_kitload [folder]   (the files are written there; default /tmp/vantu_bench_kitload)
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include <malloc.h>
 
+#include "bench/onecore.h"
 #include "bench/recordgl.h"
 #include "model/load.h"
 #include "model/model.h"
@@ -188,6 +190,7 @@ double modelRun(const std::vector<std::string>& paths, int n) {
 
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : "/tmp/vantu_bench_kitload";
+    benchStayOnOneCore();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     bool ok = writeText(folder + "/skin.tga", tgaBytes24(64, 64, [](int row, int column) {

@@ -6,7 +6,9 @@
 // - the same mesh as a Wavefront OBJ carrying the same information per vertex (one index per
 //   corner, as the .mod has: normals and uvs belong to the point, colours as the same 8-bit
 //   numbers), parsed with tinyobjloader.
+// All runs stay on the core the benchmark started on.
 // Usage: bench_modload [folder]   (the files are written there; default /tmp/vantu_bench_modload)
+#include "bench/onecore.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
@@ -312,6 +314,7 @@ double timeLimitOnce(const std::string& path, double* sumOut, long long* numbers
 
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : "/tmp/vantu_bench_modload";
+  benchStayOnOneCore();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!writeTexture(folder + "/skin1.tga", 60) || !writeTexture(folder + "/skin2.tga", 200)) {
