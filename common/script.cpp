@@ -133,14 +133,22 @@ static void classifyWord(ScriptReader* reader, int index, const char* word, size
     }
 }
 
-// Reads the digits at *at into *value (wrapping past 9 digits; unused then); their number.
+// Reads the digits at *at into *value (wrapping past 9 digits; unused then); their number. Two
+// digits a step: the byte after a digit is still part of the NUL-terminated text.
 static size_t readDigits(char** at, uint32_t* value) {
     char* c = *at;
     uint32_t v = *value;
-    for (;; ++c) {
-        unsigned digit = static_cast<unsigned char>(*c) - static_cast<unsigned>('0');
-        if (digit > 9) break;
-        v = v * 10 + digit;
+    for (;;) {
+        unsigned first = static_cast<unsigned char>(c[0]) - static_cast<unsigned>('0');
+        if (first > 9) break;
+        unsigned second = static_cast<unsigned char>(c[1]) - static_cast<unsigned>('0');
+        if (second > 9) {
+            v = v * 10 + first;
+            ++c;
+            break;
+        }
+        v = v * 100 + first * 10 + second;
+        c += 2;
     }
     size_t count = static_cast<size_t>(c - *at);
     *at = c;
@@ -153,17 +161,20 @@ static size_t readDigits(char** at, uint32_t* value) {
 // ([-]digits or [-]digits.digits, as classifyWord reads them quickly) is typed and valued at its
 // end; any other word is scanned to its end and given to classifyWord.
 static void splitLine(ScriptReader* reader, char* text) {
-    reader->tokenCount = 0;
     reader->wordsDropped = 0;
     char* c = text;
-    if (*c == '\0') return;
-    for (int i = 0; i < reader->commentCount; ++i)
-        if (*c == reader->commentChars[i]) return;
+    if (reader->noWords[static_cast<unsigned char>(*c)]) {
+        reader->tokenCount = 0;
+        return;
+    }
 
     int count = 0;
     while (count < ScriptMaxTokens) {
-        while (isBlank(*c)) ++c;
-        if (*c == '\0') break;
+        // Blanks, the end and a quote are all at or below '"': most words start above it.
+        if (static_cast<unsigned char>(*c) <= '"') {
+            while (isBlank(*c)) ++c;
+            if (*c == '\0') break;
+        }
         char* start;
         char* end;
         if (*c == '"') {
@@ -186,7 +197,8 @@ static void splitLine(ScriptReader* reader, char* text) {
                 fractionDigits = readDigits(&c, &mantissa);
             }
             size_t digits = wholeDigits + fractionDigits;
-            if ((*c == '\0' || isBlank(*c)) && digits >= 1 && digits <= (point ? 7u : 9u)) {
+            // 1 to 7 digits with a point, 1 to 9 without (digits - 1 wraps for none).
+            if ((isBlank(*c) || *c == '\0') && digits - 1 < (point ? 7u : 9u)) {
                 end = c;
                 if (*c) ++c;  // the blank becomes the word's NUL
                 *end = '\0';
@@ -232,6 +244,13 @@ static void splitLine(ScriptReader* reader, char* text) {
 
 enum LineResult { LineRead, LineEnd, LineFailed };
 
+// Position of the first NUL in the block from position from to its end; blockEnd when none.
+static size_t findNul(const ScriptReader* reader, size_t from) {
+    const char* start = reader->block + from;
+    const char* nul = static_cast<const char*>(std::memchr(start, '\0', reader->blockEnd - from));
+    return nul ? static_cast<size_t>(nul - reader->block) : reader->blockEnd;
+}
+
 // Moves the unread bytes to the front of the block and fills it from the file, unless at least
 // PieceReach bytes are at hand already or the file has nothing more. A read error ends the file
 // there and is noted: the lines read whole before it are still handed over.
@@ -239,6 +258,7 @@ static void fillBlock(ScriptReader* reader) {
     size_t have = reader->blockEnd - reader->blockStart;
     if (have >= PieceReach || reader->fileDone) return;
     std::memmove(reader->block, reader->block + reader->blockStart, have);
+    size_t nulAt = reader->nulAt - reader->blockStart;  // moves with the bytes
     reader->blockStart = 0;
     reader->blockEnd = have;
     while (reader->blockEnd < reader->blockSize && !reader->fileDone) {
@@ -250,6 +270,8 @@ static void fillBlock(ScriptReader* reader) {
         reader->fileDone = 1;
         reader->readFailed = fileHasError(reader->handle) ? 1 : 0;
     }
+    // With no NUL in the bytes kept, look for one in the bytes just read.
+    reader->nulAt = nulAt < have ? nulAt : findNul(reader, have);
 }
 
 enum PieceResult { PieceRead, PieceEnd, PieceFailed };
@@ -278,11 +300,17 @@ static PieceResult takePiece(ScriptReader* reader, int* complete, char** text) {
         if (next == '\r') *complete = have > most + 1 && piece[most + 1] != '\n' ? 0 : 1;
         else *complete = next == '\n' ? 1 : 0;
     }
-    reader->blockStart += length;
-    reader->bytesTaken += static_cast<long long>(length);
     size_t taken = length;
-    const char* nul = static_cast<const char*>(std::memchr(piece, '\0', length));
-    if (nul) length = static_cast<size_t>(nul - piece);
+    if (lf) --length;  // the LF is below 32: trimmed anyway
+    if (reader->nulAt < reader->blockStart + taken) {
+        // The piece holds the NUL: the line ends there, and the next NUL is looked for past it.
+        length = reader->nulAt - reader->blockStart;
+        reader->blockStart += taken;
+        reader->nulAt = findNul(reader, reader->blockStart);
+    } else {
+        reader->blockStart += taken;
+    }
+    reader->bytesTaken += static_cast<long long>(taken);
     while (length > 0 && static_cast<unsigned char>(piece[length - 1]) < 32) --length;
     if (length < taken) {
         *text = piece;
@@ -297,7 +325,6 @@ static PieceResult takePiece(ScriptReader* reader, int* complete, char** text) {
 // Reads up to the next line with words and makes it current.
 static LineResult nextLine(ScriptReader* reader) {
     for (;;) {
-        reader->tokenCount = 0;
         fillBlock(reader);
         int complete = 1;
         char* text;
@@ -350,8 +377,9 @@ int scriptRead(const char* path, const char* commentChars, int commentCount,
     }
     std::snprintf(reader->path, sizeof reader->path, "%s", path);
     reader->lineSize = ScriptLineSize;
-    reader->commentChars = commentChars;
-    reader->commentCount = commentCount > 0 ? commentCount : 0;
+    reader->noWords[0] = 1;
+    for (int i = 0; i < commentCount; ++i)
+        reader->noWords[static_cast<unsigned char>(commentChars[i])] = 1;
 
     LineResult result = LineEnd;
     while (!reader->stop) {

@@ -48,14 +48,14 @@ struct ScriptReader {
     int tokenInt[ScriptMaxTokens];
     float tokenFloat[ScriptMaxTokens];
     int stop;                         // set by scriptStop
-    const char* commentChars;         // the caller's characters, not copied
-    int commentCount;
+    unsigned char noWords[256];       // 1 for a first byte that leaves a line wordless: NUL, a comment character
     int lineTruncated;                // 1 when the current line is a piece of a longer line
     int cutPending;                   // the last piece read did not reach its line's end
     int wordsDropped;                 // 1 when the current line had words past ScriptMaxTokens
     char* block;                      // owned: bytes read from the file and not yet taken as lines
     size_t blockSize;                 // bytes the block holds
     size_t blockStart, blockEnd;      // the unread bytes are block[blockStart] to block[blockEnd - 1]
+    size_t nulAt;                     // the first NUL of the unread bytes; blockEnd when they have none
     int fileDone;                     // the file has nothing more to give
     int readFailed;                   // it ended in a read error
     long long fileSize;               // bytes the file had when opened

@@ -190,6 +190,64 @@ TEST_F(ScriptTest, LinesAcrossReadBlocksReadAsAnywhereElse) {
     }
 }
 
+// A line ends at its own first NUL and only there, wherever the NUL stands: kept in the block
+// across a refill, the first byte a refill reads, two lines with NULs or two NULs in one line, in
+// either piece of a cut line, or as the file's last byte. The \x01 before each NUL shows where the
+// line ended: as a trailing byte below 32 it goes, while inside a line it is part of a word.
+TEST_F(ScriptTest, ANulEndsOnlyItsOwnLineWhereverItStands) {
+    const size_t block = 256 * 1024;
+    struct Expect {
+        int number;   // counted from the first line of `bytes`
+        int truncated;
+        std::vector<std::string> words;
+    };
+    struct Case {
+        const char* name;
+        size_t at;           // where bytes start, back from the first block's end; 0: the file's start
+        std::string bytes;   // the rest of the file
+        std::vector<Expect> lines;
+    } cases[] = {
+        {"NUL read before a refill, taken after it", 500,
+         std::string("ab\x01\0cd\n", 7) + std::string(600, ' ') + "\ntail\n", {{1, 0, {"ab"}}, {3, 0, {"tail"}}}},
+        {"NUL as the block's last byte", 4, std::string("ab\x01\0cd\ntail\n", 12),
+         {{1, 0, {"ab"}}, {2, 0, {"tail"}}}},
+        {"NUL as the first byte a refill reads", 3, std::string("ab\x01\0de\ntail\n", 12),
+         {{1, 0, {"ab"}}, {2, 0, {"tail"}}}},
+        {"two NULs in a line, then a line with one", 0, std::string("a\x01\0b\x01\0c\nd e\x01\0f\ng\n", 18),
+         {{1, 0, {"a"}}, {2, 0, {"d", "e"}}, {3, 0, {"g"}}}},
+        {"NUL in a cut line's first piece", 0, std::string("x\x01\0", 3) + std::string(1020, ' ') + "yz\nnext\n",
+         {{1, 1, {"x"}}, {2, 1, {"yz"}}, {3, 0, {"next"}}}},
+        {"NUL in a cut line's second piece", 0, std::string(1023, ' ') + std::string("ab\x01\0cd\nnext\n", 12),
+         {{2, 1, {"ab"}}, {3, 0, {"next"}}}},
+        {"NUL as the file's last byte", 0, std::string("a b\nlast\x01\0", 10), {{1, 0, {"a", "b"}}, {2, 0, {"last"}}}},
+    };
+    for (const Case& k : cases) {
+        // Filler lines of 10 bytes ("f 0000000\n") and a blank line up to where bytes start.
+        std::string file;
+        int fillers = 0;
+        if (k.at > 0) {
+            size_t start = block - k.at;
+            while (file.size() + 10 < start) {
+                char filler[16];
+                std::snprintf(filler, sizeof filler, "f %07d\n", fillers++);
+                file += filler;
+            }
+            file += std::string(start - file.size() - 1, ' ') + "\n";
+        }
+        int before = k.at > 0 ? fillers + 1 : 0;   // lines ahead of bytes
+        Collected c;
+        ASSERT_EQ(read(file + k.bytes, &c), 1) << k.name;
+        ASSERT_EQ(c.lines.size(), static_cast<size_t>(fillers) + k.lines.size()) << k.name;
+        for (int i = 0; i < fillers; ++i) ASSERT_EQ(c.lines[i].words.at(1).intValue, i) << k.name;
+        for (size_t i = 0; i < k.lines.size(); ++i) {
+            const Line& got = c.lines[fillers + i];
+            EXPECT_EQ(got.number, before + k.lines[i].number) << k.name << " line " << i;
+            EXPECT_EQ(got.truncated, k.lines[i].truncated) << k.name << " line " << i;
+            EXPECT_EQ(texts(got), k.lines[i].words) << k.name << " line " << i;
+        }
+    }
+}
+
 TEST_F(ScriptTest, ShortLastLineLeavesNothingOfALongerEarlierLine) {
     Collected c;
     ASSERT_EQ(read("alpha beta gamma delta\n# skipped line that is long\nz", &c), 1);
