@@ -575,6 +575,14 @@ int vantuTableRemove(VantuTable* table, VantuKey key) {
 }
 
 void* vantuTableFind(const VantuTable* table, VantuKey key) {
+    // A dense Value table can hold the key only in its guessed slot (as findSlot answers).
+    if (table && table->keyKind == VantuKeyValue && table->elementSize > 0 && table->storage) {
+        const TableIndex* index = tableIndex(table);
+        if (index->dense) {
+            int64_t at = (int64_t)(int32_t)key - index->keyOffset;
+            return at >= 0 && at < index->top ? elementAt(table, (int32_t)at) : nullptr;
+        }
+    }
     if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return nullptr;
     int32_t slot = findSlot(table, key);
     return slot < 0 ? nullptr : elementAt(table, slot);

@@ -447,7 +447,7 @@ static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const in
     int32_t id = modelPrimitiveNextId;
     int32_t* copy = takeIds(layer, count);
     if (!copy) return 0;
-    memcpy(copy, ids, (size_t)count * sizeof(int32_t));
+    for (int32_t i = 0; i < count; i++) copy[i] = ids[i];
     int32_t polygons = vantuTableCount(&layer->polygons);
     int wasEmpty = polygons == 0 && vantuTableCount(&layer->lines) == 0;
     int firstPolygonAfterLines = isPolygon && polygons == 0 && !wasEmpty;

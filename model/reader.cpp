@@ -162,16 +162,21 @@ static void parseColour(ModelParseContext* context, const LineWords& w) {
         parseFail("Bad color definition");
         return;
     }
-    float c[4];
-    for (int i = 0; i < 4; i++) c[i] = (float)colourByte(w.number(1 + i));
-    if (c[0] > 1.0f || c[1] > 1.0f || c[2] > 1.0f) {
-        for (int i = 0; i < 4; i++) c[i] *= ColourScale;
+    // The line has five words, so its values are read without bounds checks.
+    float r = (float)colourByte(w.floats[1]), g = (float)colourByte(w.floats[2]);
+    float b = (float)colourByte(w.floats[3]), a = (float)colourByte(w.floats[4]);
+    if (r > 1.0f || g > 1.0f || b > 1.0f) {
+        r *= ColourScale;
+        g *= ColourScale;
+        b *= ColourScale;
+        a *= ColourScale;
     }
     // Without a current layer the colour goes to the model (an empty name), or the call by name
     // gives the message of a missing layer.
     ModelLayer* layer = context->runLayer;
-    parseCheck(layer ? modelSetColourTo(context->model, layer, w.id(0), c[0], c[1], c[2], c[3])
-                     : modelSetColour(context->model, context->layerName, w.id(0), c[0], c[1], c[2], c[3]));
+    int32_t id = w.ints[0];
+    parseCheck(layer ? modelSetColourTo(context->model, layer, id, r, g, b, a)
+                     : modelSetColour(context->model, context->layerName, id, r, g, b, a));
 }
 
 static void parseTriangle(ModelParseContext* context, const LineWords& w) {
@@ -219,8 +224,9 @@ static void parseTriangle(ModelParseContext* context, const LineWords& w) {
         parseFail("Bad triangle definition");
         return;
     }
+    // Every id word lies below w.n (the kind's word count was checked above).
     int32_t ids[ModelMaxIds];
-    collectIds(w, first, count, ids);
+    for (int32_t i = 0; i < count; i++) ids[i] = w.ints[first + i];
     // A refused polygon is left out and the reading goes on, unless the ids are used up.
     // Without a current layer the call by name gives the message of a missing layer.
     ModelLayer* layer = context->runLayer;
