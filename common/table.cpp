@@ -574,8 +574,16 @@ int vantuTableRemove(VantuTable* table, VantuKey key) {
     return 1;
 }
 
+// vantuTableFind past its fast path: every case, the fast path's included.
+__attribute__((noinline)) static void* findGeneral(const VantuTable* table, VantuKey key) {
+    if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return nullptr;
+    int32_t slot = findSlot(table, key);
+    return slot < 0 ? nullptr : elementAt(table, slot);
+}
+
 void* vantuTableFind(const VantuTable* table, VantuKey key) {
-    // A dense Value table can hold the key only in its guessed slot (as findSlot answers).
+    // A dense Value table can hold the key only in its guessed slot (as findSlot answers); the
+    // fast path is kept apart from the general one, as for add.
     if (table && table->keyKind == VantuKeyValue && table->elementSize > 0 && table->storage) {
         const TableIndex* index = tableIndex(table);
         if (index->dense) {
@@ -583,9 +591,7 @@ void* vantuTableFind(const VantuTable* table, VantuKey key) {
             return at >= 0 && at < index->top ? elementAt(table, (int32_t)at) : nullptr;
         }
     }
-    if (!tableUsable(table) || !table->storage || table->keyKind == VantuKeyNone) return nullptr;
-    int32_t slot = findSlot(table, key);
-    return slot < 0 ? nullptr : elementAt(table, slot);
+    return findGeneral(table, key);
 }
 
 int vantuTableFindValues(const VantuTable* table, int32_t count, const int32_t* keys, void** elements) {
