@@ -561,15 +561,27 @@ bool holdable(const SlotCursor& c) {
     return c.run && (!c.table || c.elementSize == sizeof(Element));
 }
 
+// The polygons a pass's capture placed, as the walk that draws would gather them: when `whole`,
+// every polygon of the layer was captured by it, one range after the other, so they are one run
+// of n polygons (their ranges in the run arrays) with these triangles, ending at `end`.
+struct CapturedRun {
+    bool whole = false;
+    size_t n = 0;
+    int32_t triangles = 0;
+    bool allTriangles = true;
+    int32_t end = -1;
+};
+
 // Captures, in slot order, every polygon of the walk from `slot` on that has no range for the
 // pass, as captureIfNeeded would one by one, for a source whose point, normal and uv tables are
 // runs, of one shape: which normal tables it has (none when unlit), whether a colour table
 // applies, whether the image takes the model's uvs. Made for every shape, so that nothing is
 // asked per vertex about tables the pass does not have. A polygon that does not fit goes to
-// capturePolygon.
+// capturePolygon. The ranges it places go into firsts and counts as well; *run says whether they
+// are all the walk has (a polygon that already had a range, or went to capturePolygon, says not).
 template <bool LayerNormals, bool ModelNormals, bool ColourTables, bool ModelUvs>
 void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, int32_t slot,
-                 int32_t passIndex) {
+                 int32_t passIndex, GLint* firsts, GLsizei* counts, CapturedRun* run) {
     const HeldRun<ModelPoint> points(s->points);
     const HeldRun<ModelNormal> layerNormals(s->layerNormals), modelNormals(s->modelNormals);
     const HeldRun<ModelUv> uvs(s->uvs);
@@ -588,12 +600,21 @@ void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, in
         n = scene->normals + k * 3, uv = scene->uvs + k * 2;
     }
     const SlotWalk w = walk;
+    bool whole = run->whole;
+    size_t placed = 0;
+    int32_t triangles = 0;
+    bool allTriangles = true;
     for (; slot < w.end; slot++) {
         ModelPolygon* polygon = (ModelPolygon*)(w.dense ? w.storage + (size_t)slot * w.elementSize
                                                         : slotWalkAt(&w, slot));
-        if (!polygon || polygon->firstVertex[passIndex] != -1) continue;
+        if (!polygon) continue;
+        if (polygon->firstVertex[passIndex] != -1) {
+            whole = false;
+            continue;
+        }
         int32_t count = polygon->count;
         if (!p || count <= 0 || (int64_t)next + count > capacity) {
+            whole = false;
             scene->vertexCount = next;
             polygon->firstVertex[passIndex] = capturePolygon(scene, s, polygon);
             next = scene->vertexCount;
@@ -609,21 +630,36 @@ void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, in
             makeVertex<LayerNormals, ModelNormals, ColourTables, ModelUvs>(
                 s, ids[i], points, layerNormals, modelNormals, uvs, plain, p, c, n, uv);
         polygon->firstVertex[passIndex] = next;
+        firsts[placed] = next;
+        counts[placed] = count;
+        placed++;
+        triangles += count - 2;
+        if (count != 3) allTriangles = false;
         next += count;
     }
     scene->vertexCount = next;
+    run->whole = whole;
+    run->n = placed;
+    run->triangles = triangles;
+    run->allTriangles = allTriangles;
+    run->end = next;
 }
 
 // Captures every polygon of the walk without a range for the pass (in the capture frame), the
 // source made at the first of them: through captureRuns when its tables are runs, else polygon
-// by polygon.
+// by polygon. *run tells when the ranges placed (in firsts and counts) are all the walk has.
 void capturePass(SceneContext* scene, Model* model, ModelLayer* layer, ModelImage* image,
-                 const SlotWalk& walk, int32_t passIndex) {
+                 const SlotWalk& walk, int32_t passIndex, GLint* firsts, GLsizei* counts,
+                 CapturedRun* run) {
+    run->whole = false;
     if (!scene->vertexFill) return;
     int32_t slot = 0;
+    bool rangesBefore = false;  // a polygon ahead of the first to capture has a range already
     for (; slot < walk.end; slot++) {
         const ModelPolygon* polygon = (const ModelPolygon*)slotWalkAt(&walk, slot);
-        if (polygon && polygon->firstVertex[passIndex] == -1) break;
+        if (!polygon) continue;
+        if (polygon->firstVertex[passIndex] == -1) break;
+        rangesBefore = true;
     }
     if (slot == walk.end) return;
     CaptureSource source;
@@ -632,7 +668,8 @@ void capturePass(SceneContext* scene, Model* model, ModelLayer* layer, ModelImag
     bool modelNormals = source.lit && source.modelNormals.table;
     if (holdable<ModelPoint>(source.points) && holdable<ModelNormal>(source.layerNormals) &&
         holdable<ModelNormal>(source.modelNormals) && holdable<ModelUv>(source.uvs)) {
-        typedef void (*Capture)(SceneContext*, CaptureSource*, const SlotWalk&, int32_t, int32_t);
+        typedef void (*Capture)(SceneContext*, CaptureSource*, const SlotWalk&, int32_t, int32_t,
+                                GLint*, GLsizei*, CapturedRun*);
         static const Capture Captures[16] = {
             captureRuns<false, false, false, false>, captureRuns<false, false, false, true>,
             captureRuns<false, false, true, false>,  captureRuns<false, false, true, true>,
@@ -645,7 +682,8 @@ void capturePass(SceneContext* scene, Model* model, ModelLayer* layer, ModelImag
         };
         int shape = (layerNormals ? 8 : 0) | (modelNormals ? 4 : 0) |
                     (source.plainColour ? 0 : 2) | (source.uvs.table ? 1 : 0);
-        Captures[shape](scene, &source, walk, slot, passIndex);
+        run->whole = !rangesBefore;
+        Captures[shape](scene, &source, walk, slot, passIndex, firsts, counts, run);
         return;
     }
     bool ready = true;
@@ -887,10 +925,19 @@ int32_t sceneDrawPass(SceneContext* scene, Model* model, ModelLayer* layer, Mode
     d.perPolygon = scene->options.points != 0;
     runRoom(vantuTableCount(polygons), &d.firsts, &d.counts);
     // In the capture frame the pass's polygons are captured first, in slot order; then one walk
-    // draws the runs of those with ranges (nothing in it adds vertices).
+    // draws the runs of those with ranges (nothing in it adds vertices). When the capture placed
+    // every polygon of the layer, one range after the other, the walk would gather them as the
+    // one run the capture already holds, and that run is drawn without it.
     SlotWalk walk;
     slotWalkBegin(&walk, polygons);
-    capturePass(scene, model, layer, image, walk, passIndex);
+    CapturedRun captured;
+    capturePass(scene, model, layer, image, walk, passIndex, d.firsts, d.counts, &captured);
+    if (captured.whole) {
+        if (captured.n > 0)
+            drawGathered(&d, captured.n, captured.end, captured.triangles, captured.allTriangles);
+        if (d.arraysOn) passArraysOff();
+        return d.triangles;
+    }
     const int32_t filled = scene->vertexCount;
     // The run being gathered: n polygons with adjacent ranges, their triangles, whether all are
     // triangles (a run that could not be drawn leaves its answer to the next), and where the last

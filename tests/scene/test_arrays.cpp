@@ -290,6 +290,84 @@ TEST_F(Arrays, RunsOfStripsGoToGLAsTheTrianglesOfEachStrip) {
     }
 }
 
+// The capture frame draws what every later frame draws: the same calls with the same ranges and
+// indices, whether the capture placed every polygon of a layer (which it then draws as the one run
+// it holds) or some polygons had ranges before it (which the drawing walk then gathers): tables
+// of runs of keys or in any order, polygons captured one by one ahead of the frame, points and
+// wireframe on.
+TEST_F(Arrays, TheCaptureFrameDrawsWhatLaterFramesDraw) {
+    std::string grid = "points\n";
+    for (int i = 0; i < 18; i++)
+        grid += std::to_string(i + 1) + " " + std::to_string(i % 6) + " " + std::to_string(i / 6) + " 0\n";
+    std::string quads, triangles;
+    for (int row = 0; row < 2; row++)
+        for (int column = 0; column < 5; column++) {
+            int a = row * 6 + column + 1, b = a + 6;
+            quads += "1 " + std::to_string(b) + " " + std::to_string(b + 1) + " " + std::to_string(a) +
+                     " " + std::to_string(a + 1) + "\n";
+            triangles += "0 " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(b) + "\n";
+        }
+    const std::string kit = grid + "layer skin 1 1 1 singlesided\nimage 1 red.tga smooth x y\ntriangles\n" +
+                            quads + "uvees 1\n1 0 0\n2 1 0\n7 0 1\n8 1 1\n" +
+                            "layer trim 0.5 0.5 0.5 singlesided\ntriangles\n" + triangles;
+    struct Case {
+        const char* name;
+        std::string text;
+        int capturedAhead;  // -1: none; else the slot of the plain layer's polygon drawn by itself first
+        bool points, wireframe;
+    } cases[] = {
+        {"a kit part: quads and triangles", kit, -1, false, false},
+        {"tables that are runs of keys", RunModel, -1, false, false},
+        {"tables in any order", MixedModel, -1, false, false},
+        {"the first polygon captured ahead", kit, 0, false, false},
+        {"a later polygon captured ahead", kit, 3, false, false},
+        {"points on", kit, -1, true, false},
+        {"wireframe on", kit, -1, false, true},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sceneReset(&scene, 1);
+        FakeGL gl;
+        int32_t id = load("frames" + std::to_string(n++), k.text);
+        ASSERT_NE(id, 0);
+        sceneSetPoints(&scene, k.points ? 1 : 0);
+        sceneSetWireframe(&scene, k.wireframe ? 1 : 0);
+        if (k.capturedAhead >= 0) {
+            Model* m = model(id);
+            ModelLayer* l = layer(id, "trim");
+            ASSERT_NE(l, nullptr);
+            ModelPolygon* p = (ModelPolygon*)vantuTableAt(&l->polygons, k.capturedAhead, 0);
+            ASSERT_NE(p, nullptr);
+            ASSERT_GT(sceneDrawStrip(&scene, m, l, p, nullptr, 0), 0);
+            ASSERT_NE(p->firstVertex[0], -1);
+        }
+        std::vector<FakeDraw> draws[2];
+        std::vector<GLuint> elements[2];
+        int32_t drawn[2];
+        for (int frame = 0; frame < 2; frame++) {
+            gl.clear();
+            sceneRender(&scene);
+            draws[frame] = gl.draws;
+            elements[frame] = gl.elements;
+            drawn[frame] = scene.trianglesDrawn;
+        }
+        ASSERT_FALSE(draws[0].empty());
+        ASSERT_EQ(draws[0].size(), draws[1].size());
+        for (size_t i = 0; i < draws[0].size(); i++) {
+            EXPECT_EQ(draws[0][i].mode, draws[1][i].mode) << "draw " << i;
+            EXPECT_EQ(draws[0][i].first, draws[1][i].first) << "draw " << i;
+            EXPECT_EQ(draws[0][i].count, draws[1][i].count) << "draw " << i;
+            EXPECT_EQ(draws[0][i].multi, draws[1][i].multi) << "draw " << i;
+            EXPECT_EQ(draws[0][i].texArray, draws[1][i].texArray) << "draw " << i;
+            EXPECT_EQ(draws[0][i].normalArray, draws[1][i].normalArray) << "draw " << i;
+        }
+        EXPECT_EQ(elements[0], elements[1]);
+        EXPECT_GT(drawn[0], 0);
+        EXPECT_EQ(drawn[0], drawn[1]);
+    }
+}
+
 // A layer's polygons are captured and drawn in table order also when the table has a free slot
 // (a polygon removed straight from it) or a polygon added into one: the free slot's leftover bytes
 // are never taken for a polygon, and the polygon in a reused slot comes in that slot's place.
