@@ -99,6 +99,25 @@ bool placeAndGlue(E2eSession* s, const E2eKit& kit, int node, int slot, std::vec
         *why = kit.tree[node].id + ": " + *why;
         return false;
     }
+    // On a busy machine two readings can be alike while the fly-in has not drawn its next frame,
+    // so an axis can still show once those are in place: until the parent's bar is back, every
+    // axis still shown (two readings alike) is snapped as well.
+    for (int round = 0; round < 3; round++) {
+        std::vector<std::string> bar;
+        std::vector<int> left = {-1};
+        e2eWaitUntil(s, 3.0, [&](const E2eImage& shot) {
+            bar = e2eBarIds(shot, kit.tree, kit.pictures);
+            std::vector<int> axes = e2eAxesShown(s);
+            bool same = axes == left;
+            left = axes;
+            return bar == parent || (same && !axes.empty());
+        });
+        if (bar == parent || left.empty() || left == std::vector<int>{-1}) break;
+        if (!e2eSnapAll(s, left, why)) {
+            *why = kit.tree[node].id + ": " + *why;
+            return false;
+        }
+    }
     (*built)[node] = true;
     return true;
 }
