@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
     const int sizes[2] = {Parts / 2, Parts};
     std::vector<double> sceneLoad[2], modelLoadTimes[2], firstFrame[2], laterFrame[2], drift[2],
         freshPages[2], reusedLoad[2], reusedFrame[2];
+    // The figures of each round, from runs next to each other in time: a shared machine changes
+    // its speed from second to second, and a ratio of two runs of one round sees one speed.
+    std::vector<double> roundScaling, roundVsModel, roundFrame;
     SceneRun last[2];
     // One untimed round first (page cache, allocator), then rounds of all six runs in turn, so
     // that every figure sees the same load of the machine.
@@ -234,6 +237,11 @@ int main(int argc, char** argv) {
             drift[k].push_back(run.lastTen / run.firstTen);
             modelLoadTimes[k].push_back(m);
             last[k] = run;
+            if (k == 1) {
+                roundScaling.push_back(run.load / sceneLoad[0].back());
+                roundVsModel.push_back(run.load / m);
+                roundFrame.push_back(run.firstFrame / run.load);
+            }
         }
     sceneReset(&scene, 1);
 
@@ -256,8 +264,11 @@ int main(int argc, char** argv) {
     std::printf("scene load of %d parts reusing the pages modelLoad's run freed: %.4f s; first "
                 "frame vs that load: %.3f\n",
                 sizes[1], median(reusedLoad[1]), median(reusedFrame[1]) / median(reusedLoad[1]));
-    std::printf("scaling: T(%d)/T(%d) = %.2f\n", sizes[1], sizes[0], load[1] / load[0]);
-    std::printf("vs modelLoad: %.2f\n", load[1] / model[1]);
-    std::printf("first frame vs load: %.3f\n", frame[1] / load[1]);
+    std::printf("from the medians above: scaling %.2f, vs modelLoad %.2f, first frame vs load %.3f\n",
+                load[1] / load[0], load[1] / model[1], frame[1] / load[1]);
+    std::printf("medians of the %d rounds' own ratios:\n", Rounds);
+    std::printf("scaling: T(%d)/T(%d) = %.2f\n", sizes[1], sizes[0], median(roundScaling));
+    std::printf("vs modelLoad: %.2f\n", median(roundVsModel));
+    std::printf("first frame vs load: %.3f\n", median(roundFrame));
     return 0;
 }

@@ -340,8 +340,11 @@ int main(int argc, char** argv) {
     }
   }
   // One untimed round first, so that every timed load finds the files in the page cache; then
-  // rounds of all six runs in turn, so that every figure sees the same machine load.
-  for (int round = 0; round <= Runs; round++)
+  // rounds of all six runs in turn, so that every figure sees the same machine load. The ratios
+  // are also taken within each round, from runs next to each other in time: a shared machine
+  // changes its speed from second to second, and a ratio of two runs of one round sees one speed.
+  std::vector<double> roundScaling, roundVsObj, roundVsLimit;
+  for (int round = 0; round <= Runs; round++) {
     for (Case& c : cases) {
       double m = timeModOnce(c.mod, &c.modCounts[0], &c.modCounts[1]);
       double o = timeObjOnce(c.obj, &c.objCounts[0], &c.objCounts[1]);
@@ -352,6 +355,13 @@ int main(int argc, char** argv) {
       c.objTimes.push_back(o);
       c.limitTimes.push_back(l);
     }
+    if (round == 0) continue;
+    const Case& small = cases[0];
+    const Case& large = cases[1];
+    roundScaling.push_back(large.modTimes.back() / small.modTimes.back());
+    roundVsObj.push_back(large.modTimes.back() / large.objTimes.back());
+    roundVsLimit.push_back(large.modTimes.back() / large.limitTimes.back());
+  }
 
   std::printf("%-10s %-6s %10s %10s %10s %8s %10s\n", "file", "loader", "MB", "median s", "MB/s", "points",
               "triangles");
@@ -372,8 +382,11 @@ int main(int argc, char** argv) {
   }
   std::printf("files of part200k: mod %.2f MB, obj %.2f MB (the same information per vertex)\n",
               megabytes(cases[1].mod), megabytes(cases[1].obj));
-  std::printf("scaling: T(200k)/T(50k) = %.2f\n", modSeconds[1] / modSeconds[0]);
-  std::printf("vs tinyobjloader: %.2f\n", modSeconds[1] / objSeconds[1]);
-  std::printf("vs parse limit: %.2f\n", modSeconds[1] / limitSeconds[1]);
+  std::printf("from the medians above: scaling %.2f, vs tinyobjloader %.2f, vs parse limit %.2f\n",
+              modSeconds[1] / modSeconds[0], modSeconds[1] / objSeconds[1], modSeconds[1] / limitSeconds[1]);
+  std::printf("medians of the %d rounds' own ratios:\n", Runs);
+  std::printf("scaling: T(200k)/T(50k) = %.2f\n", median(roundScaling));
+  std::printf("vs tinyobjloader: %.2f\n", median(roundVsObj));
+  std::printf("vs parse limit: %.2f\n", median(roundVsLimit));
   return 0;
 }
