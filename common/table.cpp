@@ -472,6 +472,14 @@ int vantuTableFit(VantuTable* table) {
 
 // ---- Keyed access --------------------------------------------------------------
 
+// The index of a usable Value table with storage while it is dense (slot s holds key
+// keyOffset + s), the state the short paths of add and find answer from; NULL otherwise.
+static TableIndex* denseIndex(const VantuTable* table) {
+    if (!table || table->keyKind != VantuKeyValue || table->elementSize <= 0 || !table->storage) return nullptr;
+    TableIndex* index = tableIndex(table);
+    return index->dense ? index : nullptr;
+}
+
 // vantuTableAdd past its fast path: every case, the fast path's included.
 static void* addGeneral(VantuTable* table, VantuKey key);
 
@@ -480,19 +488,16 @@ void* vantuTableAdd(VantuTable* table, VantuKey key) {
     // next slot without hashing (a dense table has no freed slots); the general path gives the
     // same answers, and takes over when the table must grow. The fast path is kept apart from it
     // so that it costs no more than it does.
-    if (table && table->keyKind == VantuKeyValue && table->elementSize > 0 && table->storage) {
-        TableIndex* index = tableIndex(table);
-        if (index->dense) {
-            int64_t at = (int64_t)(int32_t)key - index->keyOffset;
-            if (at >= 0 && at < index->top) return elementAt(table, (int32_t)at);
-            if (at == index->top && index->top < table->capacity && index->freeCount == 0) {
-                VantuKeySlot* ks = valueSlot(table, index->top);
-                ks->used = 1;
-                ks->key = (int32_t)key;
-                index->top++;
-                table->count++;
-                return elementAt(table, (int32_t)at);
-            }
+    if (TableIndex* index = denseIndex(table)) {
+        int64_t at = (int64_t)(int32_t)key - index->keyOffset;
+        if (at >= 0 && at < index->top) return elementAt(table, (int32_t)at);
+        if (at == index->top && index->top < table->capacity && index->freeCount == 0) {
+            VantuKeySlot* ks = valueSlot(table, index->top);
+            ks->used = 1;
+            ks->key = (int32_t)key;
+            index->top++;
+            table->count++;
+            return elementAt(table, (int32_t)at);
         }
     }
     return addGeneral(table, key);
@@ -584,12 +589,9 @@ __attribute__((noinline)) static void* findGeneral(const VantuTable* table, Vant
 void* vantuTableFind(const VantuTable* table, VantuKey key) {
     // A dense Value table can hold the key only in its guessed slot (as findSlot answers); the
     // fast path is kept apart from the general one, as for add.
-    if (table && table->keyKind == VantuKeyValue && table->elementSize > 0 && table->storage) {
-        const TableIndex* index = tableIndex(table);
-        if (index->dense) {
-            int64_t at = (int64_t)(int32_t)key - index->keyOffset;
-            return at >= 0 && at < index->top ? elementAt(table, (int32_t)at) : nullptr;
-        }
+    if (const TableIndex* index = denseIndex(table)) {
+        int64_t at = (int64_t)(int32_t)key - index->keyOffset;
+        return at >= 0 && at < index->top ? elementAt(table, (int32_t)at) : nullptr;
     }
     return findGeneral(table, key);
 }

@@ -144,9 +144,10 @@ struct LineWords {
     float number(int32_t index) const { return index >= 0 && index < n ? floats[index] : 0.0f; }
 };
 
-// Collects the Int values of words first to first + count - 1 into ids.
+// Collects the Int values of words first to first + count - 1 into ids; the caller has checked
+// that they all lie below w.n, so they are read without bounds checks.
 static void collectIds(const LineWords& w, int32_t first, int32_t count, int32_t* ids) {
-    for (int32_t i = 0; i < count; i++) ids[i] = w.id(first + i);
+    for (int32_t i = 0; i < count; i++) ids[i] = w.ints[first + i];
 }
 
 static void parsePoint(ModelParseContext* context, const LineWords& w) {
@@ -224,9 +225,8 @@ static void parseTriangle(ModelParseContext* context, const LineWords& w) {
         parseFail("Bad triangle definition");
         return;
     }
-    // Every id word lies below w.n (the kind's word count was checked above).
     int32_t ids[ModelMaxIds];
-    for (int32_t i = 0; i < count; i++) ids[i] = w.ints[first + i];
+    collectIds(w, first, count, ids);
     // A refused polygon is left out and the reading goes on, unless the ids are used up.
     // Without a current layer the call by name gives the message of a missing layer.
     ModelLayer* layer = context->runLayer;

@@ -578,7 +578,8 @@ struct CapturedRun {
 // applies, whether the image takes the model's uvs. Made for every shape, so that nothing is
 // asked per vertex about tables the pass does not have. A polygon that does not fit goes to
 // capturePolygon. The ranges it places go into firsts and counts as well; *run says whether they
-// are all the walk has (a polygon that already had a range, or went to capturePolygon, says not).
+// are all the walk has from `slot` on (a polygon that already had a range, or went to
+// capturePolygon, says not).
 template <bool LayerNormals, bool ModelNormals, bool ColourTables, bool ModelUvs>
 void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, int32_t slot,
                  int32_t passIndex, GLint* firsts, GLsizei* counts, CapturedRun* run) {
@@ -600,7 +601,7 @@ void captureRuns(SceneContext* scene, CaptureSource* s, const SlotWalk& walk, in
         n = scene->normals + k * 3, uv = scene->uvs + k * 2;
     }
     const SlotWalk w = walk;
-    bool whole = run->whole;
+    bool whole = true;
     size_t placed = 0;
     int32_t triangles = 0;
     bool allTriangles = true;
@@ -682,8 +683,8 @@ void capturePass(SceneContext* scene, Model* model, ModelLayer* layer, ModelImag
         };
         int shape = (layerNormals ? 8 : 0) | (modelNormals ? 4 : 0) |
                     (source.plainColour ? 0 : 2) | (source.uvs.table ? 1 : 0);
-        run->whole = !rangesBefore;
         Captures[shape](scene, &source, walk, slot, passIndex, firsts, counts, run);
+        run->whole = run->whole && !rangesBefore;
         return;
     }
     bool ready = true;

@@ -85,35 +85,23 @@ bool placeAndGlue(E2eSession* s, const E2eKit& kit, int node, int slot, std::vec
         *built = glued;
         return true;
     }
-    // Wait for the handles' fly-in to end: two readings alike.
-    std::vector<int> last = {-1};
-    e2eWaitUntil(s, 3.0, [&](const E2eImage&) {
-        std::vector<int> now = e2eAxesShown(s);
-        bool same = now == last;
-        last = now;
-        return same && !now.empty();
-    });
-    // Only the axes shown once the fly-in ended are displaced: after the last of them snaps the part
-    // is glued, and whatever the scene then shows in a handle's colour is not a handle.
-    if (!e2eSnapAll(s, last, why)) {
-        *why = kit.tree[node].id + ": " + *why;
-        return false;
-    }
-    // On a busy machine two readings can be alike while the fly-in has not drawn its next frame,
-    // so an axis can still show once those are in place: until the parent's bar is back, every
-    // axis still shown (two readings alike) is snapped as well.
-    for (int round = 0; round < 3; round++) {
+    // The axes shown once the handles' fly-in ended (two readings alike) are the displaced ones:
+    // after the last of them snaps the part is glued, and whatever the scene then shows in a
+    // handle's colour is not a handle. On a busy machine two readings can be alike while the
+    // fly-in has not drawn its next frame, so an axis can still show once those are in place:
+    // until the parent's bar is back, every axis still shown is snapped as well.
+    for (int round = 0; round < 4; round++) {
         std::vector<std::string> bar;
-        std::vector<int> left = {-1};
+        std::vector<int> last = {-1};
         e2eWaitUntil(s, 3.0, [&](const E2eImage& shot) {
             bar = e2eBarIds(shot, kit.tree, kit.pictures);
             std::vector<int> axes = e2eAxesShown(s);
-            bool same = axes == left;
-            left = axes;
+            bool same = axes == last;
+            last = axes;
             return bar == parent || (same && !axes.empty());
         });
-        if (bar == parent || left.empty() || left == std::vector<int>{-1}) break;
-        if (!e2eSnapAll(s, left, why)) {
+        if (bar == parent || last.empty() || last == std::vector<int>{-1}) break;
+        if (!e2eSnapAll(s, last, why)) {
             *why = kit.tree[node].id + ": " + *why;
             return false;
         }
