@@ -11,7 +11,6 @@
 #include "model/load.h"
 #include "model/query.h"
 #include "scene/arrays.h"
-#include "scene/render.h"
 #include "scene/select.h"
 #include "scene/texture.h"
 #include "common/strings.h"
