@@ -119,8 +119,8 @@ struct SceneContext {
 
 // ---- Start and reset ---------------------------------------------------------
 
-// Starts the file handle table, clears the record, makes its tables, deselects, starts the text
-// layer and resets with defaults. Call once.
+// Starts the file handle table, clears the record (nothing selected, no pivot or axis), makes its
+// tables, starts the text layer and resets with defaults. Call once.
 void sceneInit(SceneContext* scene);
 // Closes every model and empties the tables and the selection (pivot and axis kept); with
 // defaults non-zero restores the render options' defaults. Size 100, centre (0, 0, 0).
