@@ -16,7 +16,7 @@
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
-#include "scene/render.h"
+#include "scene/gl.h"
 #include "scene/scene.h"
 #include "common/matrix.h"
 #include "common/sizes.h"
