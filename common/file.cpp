@@ -229,8 +229,9 @@ int fileWriteAll(const char* path, const void* buffer, size_t size) {
     if (!convertPath(path, converted)) return 0;
     int found = platformResolvePath(converted, target, sizeof target);
     if (found < 0) return 0;
-    // Only a regular file is replaced: never a folder, a device or a pipe.
-    if (found == 1 && !platformIsRegularFile(target)) return 0;
+    // Only a regular file (or a link, which is replaced itself) is replaced: never a folder, a
+    // device or a pipe.
+    if (!platformIsReplaceable(target)) return 0;
 
     FILE* file = platformCreateTemp(target, temp, sizeof temp);
     if (!file) return 0;
@@ -314,6 +315,21 @@ void fileFreeList(char** list) {
         *entry = nullptr;
     }
     std::free(list);
+}
+
+int fileIsRelativeName(const char* name, int plainName) {
+    if (!name || !name[0]) return 0;
+    if (name[0] == '/' || name[0] == '\\') return 0;
+    bool letter = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
+    if (letter && name[1] == ':') return 0;
+    if (plainName && (name[0] == '.' || std::strchr(name, '/') || std::strchr(name, '\\'))) return 0;
+    for (const char* c = name; *c;) {
+        const char* end = c;
+        while (*end && *end != '/' && *end != '\\') end++;
+        if (end - c == 2 && c[0] == '.' && c[1] == '.') return 0;
+        c = *end ? end + 1 : end;
+    }
+    return 1;
 }
 
 char* fileFixSlashes(char* text) {

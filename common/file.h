@@ -88,5 +88,11 @@ int fileCopy(const char* source, const char* destination);
 char** fileListDir(const char* path);
 // Releases a list from fileListDir; NULL does nothing.
 void fileFreeList(char** list);
+// 1 when a name read from data may be joined below a folder: not empty, not absolute (neither '/'
+// nor '\' first, nor a drive letter: an ASCII letter and ':', as in "C:x" or "a:1") and without a
+// ".." component (either separator). With plainName set, also without '/', '\' or a leading '.'
+// (a single file name). 0 otherwise. Where the name leads through links is checked when it is
+// opened, inside the folder confined for it (platform/platform.h).
+int fileIsRelativeName(const char* name, int plainName);
 // Turns every '\' of text into '/' in place. The text; NULL for NULL.
 char* fileFixSlashes(char* text);
