@@ -279,6 +279,19 @@ unsigned char* fileReadAll(const char* path, int* size) {
     return data;
 }
 
+long long fileReadPrefix(const char* path, void* buffer, size_t capacity) {
+    if (!path || !buffer) return -1;
+    int handle = fileOpen(path, "rb");
+    if (handle < 0) return -1;
+    if (fileOpenSize(handle) < 0) {
+        fileClose(handle);
+        return -1;
+    }
+    size_t read = capacity > 0 ? fileRead(handle, buffer, 1, capacity) : 0;
+    fileClose(handle);
+    return static_cast<long long>(read);
+}
+
 int fileCopy(const char* source, const char* destination) {
     int size = 0;
     unsigned char* data = fileReadAll(source, &size);

@@ -79,6 +79,10 @@ int fileExists(const char* path);
 // cannot be opened or is not a regular file, a short read or a failed allocation. An empty file
 // gives a valid buffer of size 0.
 unsigned char* fileReadAll(const char* path, int* size);
+// Reads at most capacity bytes from the start of the regular file at path into buffer: a file
+// however large costs no more than the buffer. The number of bytes read (0 to capacity); -1 for a
+// NULL argument or a file that cannot be opened or is not a regular file.
+long long fileReadPrefix(const char* path, void* buffer, size_t capacity);
 // Copies the source file byte for byte over the destination (as fileWriteAll writes). 1 when every
 // byte was written and the file closed cleanly; 0 otherwise (the old destination stays).
 int fileCopy(const char* source, const char* destination);
