@@ -73,6 +73,28 @@ TEST_F(E2eTest, PaintThroughASubFolderSwappedForALinkOutOfTheKitWritesNothingThe
     EXPECT_EQ(e2eCrashSigns(&session), "");
 }
 
+// A part's kit image that is a link to a file outside the kit is not read: its bar button is the
+// white one of an unreadable image, while the other buttons show their pictures.
+TEST_F(E2eTest, KitImageLinkedOutOfTheKitIsShownAsUnreadable) {
+    ASSERT_TRUE(e2eMakeKitCopy(&session));
+    E2eKit kit = e2eKitRead(&session);
+    std::vector<bool> none(kit.tree.size(), false);
+    std::vector<std::string> bar = e2eExpectedBar(kit, 0, none);
+    auto last = std::find_if(bar.rbegin(), bar.rend(), [](const std::string& id) { return !id.empty(); });
+    ASSERT_NE(last, bar.rend());
+    const std::string id = *last;
+    const std::string image = session.kitDir + "/drummock/vantu/" + id + ".tga";
+    fs::create_directories(session.kitDir + "/outside");
+    fs::rename(image, session.kitDir + "/outside/" + id + ".tga");
+    fs::create_symlink("../../outside/" + id + ".tga", image);
+    ASSERT_TRUE(e2eStartDisplay(&session));
+    ASSERT_TRUE(e2eStartKit(&session, kit));
+    ASSERT_TRUE(e2eClick(&session, 512, 384));
+    *last = "";
+    EXPECT_TRUE(e2eWaitBar(&session, kit, bar)) << e2eBarText(&session, kit) << " instead of " << e2eIdsText(bar);
+    EXPECT_EQ(e2eCrashSigns(&session), "");
+}
+
 // Standard output is a pipe whose reader has gone: every console line fails, from the banner on.
 // The program still shows its screens and paints (the copy it prints lines about is made).
 TEST_F(E2eTest, ConsoleWhoseReaderHasGoneDoesNotEndTheProgram) {
