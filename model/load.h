@@ -32,7 +32,8 @@ enum ModelLoadItem : int32_t {
 };
 
 // Clears the current message and loads path as a top-level model (its folder the given one, or
-// the path's own with NULL). The new model, or NULL ("could not find: %s", the reader's message,
+// the path's own with NULL). While it loads, that folder is confined (platform/platform.h): every
+// file of the tree is opened inside it, and a name that leads out through a link is missing. The new model, or NULL ("could not find: %s", the reader's message,
 // or "model tree too large: %s" with the path when the tree is over the load's budget: all that
 // was read is freed).
 Model* modelLoad(const char* path, int reserved, const char* folder);

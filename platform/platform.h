@@ -62,7 +62,7 @@ void platformListingCacheEnd();
 // ---- Folders that data may not leave -----------------------------------------
 // A name that data supplies (a model's child or image, a kit's part) is opened inside the folder it
 // must live in. While a folder is confined, every path given to the functions of this header that
-// begins with that folder, as written and followed by '/', resolves inside it: the rest is opened
+// begins with that folder, as written (ASCII case aside) and followed by '/', resolves inside it: the rest is opened
 // beneath the folder, following links that stay inside; a '..' above it, an absolute link or a link
 // out of it fails as a missing file does. Check and open are one step (openat2 with
 // RESOLVE_BENEATH, else each component opened without following links and checked), so a link
@@ -75,10 +75,6 @@ void platformListingCacheEnd();
 int platformConfineBegin(const char* folder);
 // Ends one confinement of the folder. 1, or 0 when it was not confined.
 int platformConfineEnd(const char* folder);
-// ---- Wiring: tests ----
-// With on set, opening beneath a confined folder walks the components by hand even where openat2
-// is there (the form that serves systems without it).
-void platformBeneathUseWalk(int on);
 
 // ---- Writing files safely ----------------------------------------------------
 // A file is replaced by writing a temporary file beside it, syncing it and renaming it over the
@@ -142,3 +138,9 @@ int platformSoundPlaying();
 // program started, 0 for a NULL, other or malformed address (control characters, blanks) or when
 // it cannot start.
 int platformOpenUrl(const char* url);
+
+// ---- Wiring: for tests ------------------------------------------------------
+
+// With on set, opening beneath a confined folder walks the components by hand even where openat2
+// is there (the form that serves systems without it).
+void platformBeneathUseWalk(int on);

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <deque>
+#include <unordered_map>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -142,7 +142,6 @@ static bool resolve(const char* path, std::string* out) {
     *out = resolved;
     return found && entryExists(resolved);
 }
-
 
 // ---- Confined folders: opening beneath a folder ------------------------------
 
