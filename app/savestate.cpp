@@ -52,11 +52,11 @@ void stateLoad() {
     AppState* s = appState();
     const char* path = pathKit("saved_state.dat");
     if (!fileExists(path)) return;
-    int size = 0;
-    unsigned char* bytes = fileReadAll(path, &size);
-    if (!bytes) return;
-    stateDecode(s->root, &s->difficulty, bytes, size > 0 ? (size_t)size : 0);
-    free(bytes);
+    // A record never exceeds its buffer: a longer file is read as its first bytes say.
+    unsigned char record[StateRecordSize];
+    long long size = fileReadPrefix(path, record, sizeof record);
+    if (size < 0) return;
+    stateDecode(s->root, &s->difficulty, record, (size_t)size);
 }
 
 void buildOnRestartButton(const char* name) {

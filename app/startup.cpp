@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "toolkit/font.h"
 #include "common/strings.h"
+#include "platform/platform.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 
@@ -87,6 +88,9 @@ void appInit(int argc, char** argv) {
     s->assetRoot = ".";
     s->kitRoot = ".";
     s->uiFolder = s->width <= 480 ? "ui64" : "ui";
+    // Every file named from the kit's data is opened inside the kit folder (once a process).
+    static int kitConfined = 0;
+    if (!kitConfined) kitConfined = platformConfineBegin(pathKit(nullptr));
     vantuGetWindowSize(&s->width, &s->height);
     printf("Using folder %s\n", s->assetRoot);
     printf("Using folder %s\n", s->kitRoot);
@@ -100,6 +104,8 @@ void appInit(int argc, char** argv) {
 }
 
 void appMain(int argc, char** argv) {
+    // A console whose reader went away, or a file size limit, fails a write instead of ending the run.
+    platformIgnoreWriteSignals();
     printf("%s (%s) v%s %s\n", appProductName, appKitTitle, appVersion, copyrightNotice);
     printf("\nLeft mouse = Rotate\nMiddle mouse = Pan\nRight mouse = Zoom\n");
     fflush(stdout);

@@ -11,6 +11,7 @@
 #include "app/frame.h"
 #include "app/parts.h"
 #include "app/sound.h"
+#include "common/file.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -119,19 +120,4 @@ const char* pathKitImage(const char* name) {
     return pathKit(file);
 }
 
-int pathIsSafeName(const char* name, int plainId) {
-    if (!name || !name[0]) return 0;
-    if (name[0] == '/' || name[0] == '\\') return 0;
-    if (plainId && (name[0] == '.' || strchr(name, '/') || strchr(name, '\\'))) return 0;
-    // No ".." component, with either separator.
-    const char* p = name;
-    while (*p) {
-        const char* end = p;
-        while (*end && *end != '/' && *end != '\\') end++;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.') return 0;
-        p = *end ? end + 1 : end;
-    }
-    // A drive letter ("C:") makes a name absolute on the file systems kit data may come from.
-    if (name[0] && name[1] == ':') return 0;
-    return 1;
-}
+int pathIsSafeName(const char* name, int plainId) { return fileIsRelativeName(name, plainId); }

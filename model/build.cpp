@@ -270,6 +270,7 @@ int modelAddLayer(Model* model, const char* name, float r, float g, float b, int
     modelSetError(nullptr);
     // A cut name would no longer be found by the lines that name the layer.
     if (!fitsName(name)) return 0;
+    if (!modelLoadChargeRecord(&model->layers)) return 0;
     ModelLayer* layer = (ModelLayer*)vantuTableAdd(&model->layers, (VantuKey)name);
     if (!layer) return 0;
     memset(layer, 0, sizeof *layer);
@@ -531,6 +532,7 @@ int modelAddShader(Model* model, const char* layer, const char* kind, const char
     else if (strcmp(kind, "vertex") == 0) shaderKind = ModelShaderKindVertex;
     else return 0;
     if (!fitsName(program)) return 0;
+    if (!vantuTableFind(&found->shaders, (VantuKey)program) && !modelLoadChargeRecord(&found->shaders)) return 0;
     ModelShader* shader = (ModelShader*)vantuTableAdd(&found->shaders, (VantuKey)program);
     if (!shader) return 0;
     shader->kind = shaderKind;
@@ -555,6 +557,7 @@ int modelSetJoint(Model* model, const char* name, float x, float y, float z, con
         // is made again, so its (always empty) weights table is released first.
         ModelJoint* stored = (ModelJoint*)vantuTableFind(&model->joints, (VantuKey)name);
         if (stored) vantuTableFree(&stored->weights);
+        if (!stored && !modelLoadChargeRecord(&model->joints)) return 0;
         joint = stored ? stored : (ModelJoint*)vantuTableAdd(&model->joints, (VantuKey)name);
         if (!joint) return 0;
         memset(joint, 0, sizeof *joint);

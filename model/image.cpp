@@ -128,6 +128,11 @@ bool chargeEntry(ModelCachedImage* entry) {
     return modelLoadCharge(ModelLoadPixels, (long long)entry->width * entry->height) == 1;
 }
 
+// Charges an image's pixels from its header, before they are read. 0 over the budget.
+int chargeHeader(int32_t width, int32_t height, void*) {
+    return modelLoadCharge(ModelLoadPixels, (long long)width * height);
+}
+
 // Acquire that also tells whether this call read the file (made the entry).
 unsigned char* acquire(const char* path, int* width, int* height, bool* created) {
     *created = false;
@@ -144,9 +149,10 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
     if (!entry) {
         if (imageCacheNextKey < 1) return nullptr;
         const char* message = nullptr;
-        VantuTGAImage* image = vantuReadTGA(key, &message);
+        // The pixels are charged from the file's header, before they are read.
+        VantuTGAImage* image = vantuReadTGAAdmitted(key, chargeHeader, nullptr, &message);
         if (!image) {
-            modelSetError(message);
+            if (!modelLoadOverBudget()) modelSetError(message);
             return nullptr;
         }
         char* ownPath = vantuStrDup(key);
@@ -164,6 +170,7 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
         entry->height = image->height;
         entry->pixels = image->pixels;
         entry->key = imageCacheNextKey;
+        entry->chargedLoad = modelLoadSerial();  // charged from the header
         imageCacheNextKey = imageCacheNextKey == INT32_MAX ? 0 : imageCacheNextKey + 1;
         std::free(image);
         // Keyed by what the file is, so every spelling of one file shares the entry.

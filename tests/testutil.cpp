@@ -32,3 +32,19 @@ std::string testReadFile(const std::string& path)
     ss << in.rdbuf();
     return ss.str();
 }
+
+long long testPeakResidentKiB(bool reset) {
+    FILE* clear = reset ? std::fopen("/proc/self/clear_refs", "w") : nullptr;
+    if (clear) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}

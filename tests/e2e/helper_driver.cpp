@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,6 +34,8 @@ struct SpawnSetup {
     const char* outPath = nullptr;  // stdout (and stderr unless errPath) to this file; else /dev/null
     const char* errPath = nullptr;
     int keepFd = -1;                // a descriptor the child keeps open
+    bool closedOut = false;         // stdout a pipe without a reader (outPath then unused)
+    long long fileSizeLimit = -1;   // RLIMIT_FSIZE of the child in bytes; -1: unchanged
     std::vector<std::string> env;   // NAME=value entries added to (or replacing) the environment
 };
 
@@ -60,13 +63,33 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnSetup& setup) {
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t parent = getpid();
+    int pipeFds[2] = {-1, -1};
+    if (setup.closedOut && pipe(pipeFds) != 0) return -1;
     fflush(nullptr);
     pid_t pid = fork();
-    if (pid != 0) return pid;
+    if (pid != 0) {
+        // The pipe's reader goes at once: every write the child makes to it finds no reader.
+        if (setup.closedOut) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        return pid;
+    }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
+    if (setup.fileSizeLimit >= 0) {
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = (rlim_t)setup.fileSizeLimit;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     int in = open("/dev/null", O_RDONLY);
-    int out = open(setup.outPath ? setup.outPath : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = setup.closedOut ? dup(pipeFds[1])
+                              : open(setup.outPath ? setup.outPath : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (setup.closedOut) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+    }
     int err = setup.errPath ? open(setup.errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644) : out;
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
@@ -223,6 +246,8 @@ bool e2eStartProgram(E2eSession* s, const std::vector<std::string>& args) {
     setup.outPath = s->outPath.c_str();
     setup.errPath = s->errPath.c_str();
     setup.env = {"DISPLAY=" + s->display, "SDL_AUDIODRIVER=dummy", "BROWSER=" + s->kitDir + "/browser.sh"};
+    setup.closedOut = s->consoleClosed;
+    setup.fileSizeLimit = s->fileSizeLimit;
     s->exitCode = -1;
     s->program = spawn(argv, setup);
     return s->program > 0;

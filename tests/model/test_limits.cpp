@@ -292,6 +292,63 @@ TEST_F(LimitsTest, ATreeOverTheLoadBudgetFailsAndFreesWhatItRead) {
     EXPECT_EQ(modelImageCacheCount(), 0);
 }
 
+// Layers, joints and shaders are charged to the budget at their size: a tree naming one small model
+// of 400 of them 3,840 times (1.5 million records, 2 GB unbounded) fails as a whole, and one branch
+// of it (240 times fewer) loads.
+TEST_F(LimitsTest, ATreeOfManySmallModelsOfLayersJointsOrShadersIsBounded) {
+    struct Case {
+        const char* what;
+        std::string (*line)(int i);
+    } cases[] = {
+        {"layers", [](int i) { return "layer l" + std::to_string(i) + " 1 1 1 double\n"; }},
+        {"joints", [](int i) { return "joint j" + std::to_string(i) + " 0 0 0 world\n"; }},
+        {"shaders", [](int i) { return "shader pixel p" + std::to_string(i) + "\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string leaf = "layer base 1 1 1 double\n";
+        for (int i = 0; i < 400; i++) leaf += c.line(i);
+        write("leaf.mod", leaf);
+        // 1 + 15 + 240 + 3,840 models: as many as one load may make.
+        for (int level = 0; level < 3; level++) {
+            std::string text;
+            std::string below = level == 2 ? "leaf" : "fan" + std::to_string(level + 1);
+            for (int k = 0; k < (level == 0 ? 15 : 16); k++) text += "child " + below + " 0 0 0 1 1 1 0 0 0\n";
+            write("fan" + std::to_string(level) + ".mod", text);
+        }
+        EXPECT_EQ(load("fan0.mod"), nullptr);
+        EXPECT_EQ(error().rfind("model tree too large: " + dir + "/fan0.mod", 0), 0u) << error();
+        Model* branch = load("fan2.mod");
+        ASSERT_TRUE(branch) << error();
+        modelFree(branch);
+    }
+}
+
+// A texture over the pixel budget is refused from its header: neither a sparse 16384 x 16384 file
+// (its pixels a few KB on disk) nor one that holds only the header is read further.
+TEST_F(LimitsTest, ATextureOverThePixelBudgetIsRefusedFromItsHeader) {
+    std::string header(18, '\0');
+    header[2] = 2;
+    header[12] = 0, header[13] = 0x40;  // 16384 wide
+    header[14] = 0, header[15] = 0x40;  // 16384 high
+    header[16] = 24;
+    ASSERT_TRUE(modelTestWrite(dir, "header.tga", header));
+    ASSERT_TRUE(modelTestWrite(dir, "sparse.tga", header));
+    std::filesystem::resize_file(dir + "/sparse.tga", 18 + (uintmax_t)16384 * 16384 * 3);
+    for (const char* name : {"header.tga", "sparse.tga"}) {
+        SCOPED_TRACE(name);
+        write("big.mod", std::string("points\n1 0 0 0\nlayer l 1 1 1 double\nimage 1 ") + name + " smooth x y\n");
+        long long peakBefore = testPeakResidentKiB(true);
+        EXPECT_EQ(load("big.mod"), nullptr);
+        // Reading the pixels would take 1.5 GB: the load stays far below that.
+        if (peakBefore >= 0) {
+            EXPECT_LT(testPeakResidentKiB(false) - peakBefore, 256 * 1024);
+        }
+        EXPECT_EQ(error().rfind("model tree too large: " + dir + "/big.mod", 0), 0u) << error();
+        EXPECT_EQ(modelImageCacheCount(), 0);
+    }
+}
+
 // ---- Slow paths --------------------------------------------------------------
 
 TEST_F(LimitsTest, MissingChildrenCostOneListingOfTheirFolder) {
