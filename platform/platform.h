@@ -107,3 +107,9 @@ int platformSoundPlaying();
 // program started, 0 for a NULL, other or malformed address (control characters, blanks) or when
 // it cannot start.
 int platformOpenUrl(const char* url);
+
+// ---- Wiring for tests --------------------------------------------------------
+
+// Names read from folders by every listing (platformListDir and case resolution) since the
+// program started: the tests compare it for inputs of n and 4n items.
+long long platformFolderNamesRead();

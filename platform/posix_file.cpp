@@ -23,6 +23,8 @@ struct FolderNames {
 // Folders listed since the outermost platformListingCacheBegin, by resolved path.
 static std::unordered_map<std::string, FolderNames> listingCache;
 static int listingCacheDepth = 0;
+// Names read from folders by every listing, for the tests.
+static long long folderNamesRead = 0;
 
 // ---- Helpers -----------------------------------------------------------------
 
@@ -46,6 +48,7 @@ static bool readNames(DIR* dir, std::vector<std::string>* names) {
         errno = 0;
         dirent* entry = readdir(dir);
         if (!entry) return errno == 0;
+        folderNamesRead++;
         names->emplace_back(entry->d_name);
     }
 }
@@ -286,3 +289,7 @@ int platformRemoveFile(const char* path) {
     resolve(path, &resolved);
     return unlink(resolved.c_str()) == 0 ? 1 : 0;
 }
+
+// ---- Wiring for tests --------------------------------------------------------
+
+long long platformFolderNamesRead() { return folderNamesRead; }

@@ -11,9 +11,10 @@ cd build
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$jobs"
 
 # Each test above runs in a process of its own. Every in-process binary runs once more as a whole,
-# in shuffled order: first those that need no display, then those that do, under one X server.
+# in shuffled order and twice over: first those that need no display, then those that do, under
+# one X server.
 # The end-to-end binaries start a program of their own per test and are not listed.
 bash ../scripts/whole.sh tests/nongl_binaries.txt
-echo "test: every non-GL binary passed whole and shuffled"
+echo "test: every non-GL binary passed whole, shuffled and repeated"
 xvfb-run -a -s "-screen 0 1024x768x24" bash ../scripts/whole.sh tests/gl_binaries.txt
-echo "test: every GL binary passed whole and shuffled"
+echo "test: every GL binary passed whole, shuffled and repeated"
