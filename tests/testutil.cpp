@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -18,6 +22,9 @@ namespace {
 struct TempFolders {
     bool inTest = false, inSuite = false;
     std::vector<std::string> test, suite, program;
+    // Every folder this process made and has not removed yet, with the process's id: a death
+    // test's child ends by exit() without its test's end, and removes its own folders then.
+    std::vector<std::pair<std::string, pid_t>> made;
 };
 
 TempFolders& tempFolders() {
@@ -26,8 +33,20 @@ TempFolders& tempFolders() {
 }
 
 void removeAll(std::vector<std::string>* paths) {
-    for (const std::string& path : *paths) testRemoveTree(path);
+    std::vector<std::pair<std::string, pid_t>>& made = tempFolders().made;
+    for (const std::string& path : *paths) {
+        testRemoveTree(path);
+        for (size_t i = 0; i < made.size(); i++)
+            if (made[i].first == path) made.erase(made.begin() + (long)i--);
+    }
     paths->clear();
+}
+
+// At exit: the folders this very process made that are still there (a forked child shares the
+// list but not the folders of its parent).
+void removeOwnAtExit() {
+    for (const auto& entry : tempFolders().made)
+        if (entry.second == getpid()) testRemoveTree(entry.first);
 }
 
 // Removes each scope's folders as the scope ends.
@@ -64,6 +83,8 @@ std::string testTempDir()
         std::abort();
     }
     TempFolders& folders = tempFolders();
+    if (folders.made.empty()) std::atexit(removeOwnAtExit);
+    folders.made.emplace_back(buf, getpid());
     (folders.inTest ? folders.test : folders.inSuite ? folders.suite : folders.program).push_back(buf);
     return buf;
 }
@@ -83,6 +104,16 @@ void testRemoveTree(const std::string& path)
     }
     error.clear();
     fs::remove_all(path, error);
+}
+
+bool testPollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool testGrowsLinearly(const char* what, long long n, long long countOfN, long long countOf4N)

@@ -1,7 +1,16 @@
 // Small helpers the tests share: a temporary folder and whole-file writes and reads.
 #pragma once
 
+#include <functional>
 #include <string>
+
+// How long a test waits at most for the window system, a child process or a device: generous, so
+// a machine with every core busy passes; a wait ends as soon as its condition holds.
+enum { testWaitMs = 30000 };
+
+// Calls done() about every 10 ms until it answers true or timeoutMs have passed; answers what
+// done() answered last.
+bool testPollUntil(const std::function<bool()>& done, int timeoutMs = testWaitMs);
 
 // Creates a fresh, empty temporary folder and returns its path (no trailing '/'). The folder goes
 // with everything in it when the test that made it ends (when the test suite ends for one made by
