@@ -80,7 +80,7 @@ TEST_F(LimitsTest, TexturesAndChildrenNamingFifosOrDevicesFailWithoutWaiting) {
     };
     for (const std::string& line : lines) {
         write("part.mod", std::string(Quad) + line);
-        int result = testWithinSeconds(5, [&]() {
+        int result = testWithinSeconds(testWaitMs / 1000, [&]() {
             Model* model = load("part.mod");
             bool refused = !model && std::strstr(error().c_str(), "cannot open TGA file");
             modelFree(model);
@@ -90,7 +90,7 @@ TEST_F(LimitsTest, TexturesAndChildrenNamingFifosOrDevicesFailWithoutWaiting) {
     }
     // A child that is a FIFO or a device is dropped like a missing one.
     write("car.mod", std::string(Quad) + "child pipe 0 0 0 1 1 1 0 0 0\nchild zero 0 0 0 1 1 1 0 0 0\n");
-    int result = testWithinSeconds(5, [&]() {
+    int result = testWithinSeconds(testWaitMs / 1000, [&]() {
         Model* car = load("car.mod");
         bool dropped = car && vantuTableCount(&car->children) == 0;
         modelFree(car);
