@@ -27,6 +27,7 @@ bool imageCacheMade = false;
 int imageCacheNextKey = 1;
 VantuTable pendingUvs;       // ModelUv by point id, for a slot that has no record yet
 bool pendingUvsMade = false;
+long long pointsProjected = 0;  // points given planar coordinates, for the tests
 
 // Indexes of the cache, each to an entry's key: by the file's identity (device and inode), by the
 // path the entry was read from (for files whose identity cannot be told), and by the address of
@@ -629,6 +630,7 @@ int modelProjectPlanarUV(Model* model, const char* layerName, int slot) {
     if (image->projection.pure) layer->planarSlots[want.uAxis][want.vAxis] = slot;
     // Projection work counts against the load's budget of points.
     modelLoadCharge(ModelLoadPoints, visited);
+    pointsProjected += visited;
     return ok ? 1 : 0;
 }
 
@@ -799,3 +801,7 @@ unsigned char* modelImageRotateFace(unsigned char* pixels, int width, int height
     std::free(scratch);
     return pixels;
 }
+
+// ---- Wiring for tests --------------------------------------------------------------
+
+long long modelImagePointsProjected() { return pointsProjected; }

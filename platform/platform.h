@@ -144,3 +144,7 @@ int platformOpenUrl(const char* url);
 // With on set, opening beneath a confined folder walks the components by hand even where openat2
 // is there (the form that serves systems without it).
 void platformBeneathUseWalk(int on);
+
+// Names read from folders by every listing (platformListDir and case resolution) since the
+// program started: the tests compare it for inputs of n and 4n items.
+long long platformFolderNamesRead();

@@ -27,6 +27,8 @@ struct FolderNames {
 // Folders listed since the outermost platformListingCacheBegin, by resolved path.
 static std::unordered_map<std::string, FolderNames> listingCache;
 static int listingCacheDepth = 0;
+// Names read from folders by every listing, for the tests.
+static long long folderNamesRead = 0;
 
 // The confined folders, as written (without a trailing '/'), each with its count of confinements.
 struct ConfinedFolder {
@@ -62,6 +64,7 @@ static bool readNames(DIR* dir, std::vector<std::string>* names) {
         errno = 0;
         dirent* entry = readdir(dir);
         if (!entry) return errno == 0;
+        folderNamesRead++;
         names->emplace_back(entry->d_name);
     }
 }
@@ -563,3 +566,7 @@ int platformIsReplaceable(const char* path) {
     close(folder);
     return ok ? 1 : 0;
 }
+
+// ---- Wiring for tests --------------------------------------------------------
+
+long long platformFolderNamesRead() { return folderNamesRead; }

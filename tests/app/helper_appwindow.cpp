@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "helper_appkit.h"
+#include "testutil.h"
 #include "app/build.h"
 #include "app/frame.h"
 #include "app/savestate.h"
@@ -40,7 +41,7 @@ bool pumpForReshape(int width, int height, VantuEvent* reshape) {
     recorded.clear();
     vantuSetEventHandler(recordEvent);
     bool seen = false;
-    for (int i = 0; i < 300 && !seen; i++) {
+    testPollUntil([&] {
         glutMainLoopEvent();
         for (const VantuEvent& e : recorded) {
             if (e.type != VantuEventReshape) continue;
@@ -51,8 +52,8 @@ bool pumpForReshape(int width, int height, VantuEvent* reshape) {
                 seen = true;
             }
         }
-        if (!seen) platformSleep(10);
-    }
+        return seen;
+    });
     vantuSetEventHandler(appOnEvent);
     return seen;
 }

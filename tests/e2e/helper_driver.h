@@ -193,6 +193,9 @@ protected:
 // ---- Template bodies ----------------------------------------------------------------------------
 
 double e2eNowSeconds();
+// How long a wait for the program, the X server or a tool lasts at most: generous, so that a
+// machine with every core busy passes; every wait ends as soon as what it waits for holds.
+const double e2eWaitSeconds = 30.0;
 void e2ePause(double seconds);
 
 template <typename F>

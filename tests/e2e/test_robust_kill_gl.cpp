@@ -156,7 +156,7 @@ TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt)
     while (!killer.killed && e2eNowSeconds() < end) e2ePause(0.01);
     killer.finish();
     ASSERT_TRUE(killer.killed) << "the save was never seen; " << why;
-    ASSERT_TRUE(e2eWaitExit(&session, 10.0));
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds));
     EXPECT_EQ(session.exitCode, 128 + SIGKILL);
 
     // On disk: the state before the glue or after it, whole. A temporary file the kill left
