@@ -22,6 +22,7 @@
 
 #include "bench/onecore.h"
 #include "bench/recordgl.h"
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "platform/platform.h"

@@ -9,6 +9,7 @@
 // All runs stay on the core the benchmark started on.
 // Usage: bench_modload [folder]   (the files are written there; default /tmp/vantu_bench_modload)
 #include "bench/onecore.h"
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/budget.h"
 #include "model/each.h"
-#include "model/load.h"
 #include "model/query.h"
 #include "common/strings.h"
 

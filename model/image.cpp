@@ -13,8 +13,8 @@
 #include "common/sizes.h"
 #include "common/strings.h"
 #include "common/tgaread.h"
+#include "model/budget.h"
 #include "model/each.h"
-#include "model/load.h"
 #include "model/query.h"
 #include "platform/platform.h"
 

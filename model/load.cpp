@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/file.h"
+#include "model/budget.h"
 #include "model/each.h"
+#include "model/lifecycle.h"
 #include "model/query.h"
 #include "model/reader.h"
 #include "platform/platform.h"
@@ -20,7 +22,6 @@ namespace {
 const int PathSize = 1024;
 const char LoopMessage[] = "Child in child endless loop";
 
-char filePath[PathSize];         // modelFilePath's answer
 char missingMessage[PathSize + 64];  // "could not find: %s"
 char loopMessage[PathSize];      // "Child in child endless loop: %s"
 
@@ -34,19 +35,6 @@ struct LoadingFile {
 };
 std::vector<LoadingFile> loadingFiles;  // the models whose loading is under way, outermost first
 int modelsCreated = 0;                  // models made by the load under way
-
-// The budget of the load under way.
-struct LoadBudget {
-    int32_t serial;       // 0 between loads
-    int32_t lastSerial;   // serial of the latest load
-    long long used[4];    // by ModelLoadItem
-    bool over;
-    char path[PathSize];  // the top-level path, for the message
-};
-LoadBudget budget = {};
-const long long BudgetLimits[4] = {modelLoadMaxPoints, modelLoadMaxPrimitives, modelLoadMaxPixels,
-                                   modelLoadMaxRecordBytes};
-char budgetMessage[PathSize + 64];  // the path cut to fit  // "model tree too large: %s"
 
 bool sameTextIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; a++, b++) {
@@ -181,28 +169,6 @@ Model* modelLoad(const char* path, int reserved, const char* folder) {
     return modelLoadFile(path, nullptr, reserved, folder);
 }
 
-int modelLoadCharge(int32_t item, long long amount) {
-    if (budget.serial == 0) return 1;
-    if (budget.over) return 0;
-    if (item < 0 || item > 3 || amount < 0) return 1;
-    budget.used[item] += amount;
-    if (budget.used[item] <= BudgetLimits[item]) return 1;
-    budget.over = true;
-    std::snprintf(budgetMessage, sizeof budgetMessage, "model tree too large: %s", budget.path);
-    modelSetError(budgetMessage);
-    return 0;
-}
-
-int modelLoadChargeRecord(const VantuTable* table) {
-    if (!table) return 1;
-    size_t key = table->keyKind == VantuKeyText ? sizeof(VantuTextKeySlot) : sizeof(VantuKeySlot);
-    return modelLoadCharge(ModelLoadRecordBytes, (long long)table->elementSize + (long long)key);
-}
-
-int modelLoadOverBudget() { return budget.serial != 0 && budget.over ? 1 : 0; }
-
-int32_t modelLoadSerial() { return budget.serial; }
-
 Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* folder) {
     (void)reserved;
     bool outermost = loadingFiles.empty();
@@ -228,10 +194,7 @@ Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* 
     if (outermost) {
         modelsCreated = 0;
         // A new budget; the folders of the tree are listed once for the whole load.
-        int32_t serial = budget.lastSerial == INT32_MAX ? 1 : budget.lastSerial + 1;
-        budget = LoadBudget{};
-        budget.serial = budget.lastSerial = serial;
-        vantuStrCopyN(path, budget.path, sizeof budget.path);
+        modelLoadBudgetBegin(path);
         platformListingCacheBegin();
     }
     Model* model = modelCreate(path, parent, folder);
@@ -254,7 +217,7 @@ Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* 
     if (outermost) {
         platformListingCacheEnd();
         platformConfineEnd(treeFolder);
-        budget.serial = 0;
+        modelLoadBudgetEnd();
     }
     return model;
 }
@@ -278,20 +241,6 @@ void modelResolveChildren(Model* model) {
         }
     }
     takeInChildBoxes(model);
-}
-
-const char* modelFilePath(const Model* model, const char* name) {
-    filePath[0] = '\0';
-    if (!model || !fileIsRelativeName(name, 0)) return filePath;
-    size_t folderLength = std::strlen(model->folder);
-    const char* separator = folderLength && model->folder[folderLength - 1] != '/' && model->folder[folderLength - 1] != '\\' ? "/" : "";
-    int n = std::snprintf(filePath, sizeof filePath, "%s%s%s", model->folder, separator, name);
-    if (n < 0 || n >= (int)sizeof filePath) {
-        filePath[0] = '\0';
-        return filePath;
-    }
-    fileFixSlashes(filePath);
-    return filePath;
 }
 
 int modelResetDrawCache(Model* model) {

@@ -1,4 +1,5 @@
-// Model records: creation and freeing, base and folder names, the current error message.
+// Model records: their tables, base and folder names, file paths, the id sequences, the current
+// error message.
 #include "model/model.h"
 
 #include <cstddef>
@@ -6,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/file.h"
 #include "common/script.h"
-#include "model/build.h"
-#include "model/image.h"
-#include "model/query.h"
 #include "common/strings.h"
 
 // ---- Module state ------------------------------------------------------------
@@ -24,6 +23,9 @@ static char* modelError = nullptr;
 // Shared answer buffer of modelBaseName and modelFolderName.
 enum { ModelNameBufferSize = 512 };
 static char modelNameBuffer[ModelNameBufferSize];
+// modelFilePath's answer.
+enum { PathSize = 1024 };
+static char filePath[PathSize];
 
 // ---- Record tables -----------------------------------------------------------
 
@@ -71,6 +73,18 @@ static void freeTables(void* record, const RecordTable (&list)[N]) {
 
 void modelInitLayerTables(ModelLayer* layer) {
     if (layer) initTables(layer, LayerTables);
+}
+
+void modelFreeLayerTables(ModelLayer* layer) {
+    if (layer) freeTables(layer, LayerTables);
+}
+
+void modelInitModelTables(Model* model) {
+    if (model) initTables(model, ModelTables);
+}
+
+void modelFreeModelTables(Model* model) {
+    if (model) freeTables(model, ModelTables);
 }
 
 // ---- Current message ---------------------------------------------------------
@@ -165,81 +179,21 @@ const char* modelFolderName(const char* path) {
     return modelNameBuffer;
 }
 
-// Frees what a layer holds (images with their cache references, polygons, lines, tables); the
-// layer's own slot stays.
-static void freeLayerContents(Model* model, ModelLayer* layer) {
-    for (ModelImage* image = (ModelImage*)vantuTableFirst(&layer->images, nullptr); image;
-         image = (ModelImage*)vantuTableNext(&layer->images, nullptr)) {
-        modelImageReleaseTextures(model, image);
-        vantuTableFree(&image->uvs);
+const char* modelFilePath(const Model* model, const char* name) {
+    filePath[0] = '\0';
+    if (!model || !fileIsRelativeName(name, 0)) return filePath;
+    size_t folderLength = std::strlen(model->folder);
+    const char* separator = folderLength && model->folder[folderLength - 1] != '/' && model->folder[folderLength - 1] != '\\' ? "/" : "";
+    int n = std::snprintf(filePath, sizeof filePath, "%s%s%s", model->folder, separator, name);
+    if (n < 0 || n >= (int)sizeof filePath) {
+        filePath[0] = '\0';
+        return filePath;
     }
-    // The point ids of every polygon and line go with their blocks.
-    for (ModelIdBlock* block = layer->idBlocks; block;) {
-        ModelIdBlock* next = block->next;
-        free(block);
-        block = next;
-    }
-    layer->idBlocks = nullptr;
-    freeTables(layer, LayerTables);
+    fileFixSlashes(filePath);
+    return filePath;
 }
 
-// ---- Create and free ---------------------------------------------------------
-
-Model* modelCreate(const char* path, Model* parent, const char* folder) {
-    if (!path) return nullptr;
-    // A folder that does not fit its field would silently name another place: refuse it.
-    const char* folderText = folder ? folder : modelFolderName(path);
-    if (folderText && strlen(folderText) > ModelFolderMax) return nullptr;
-    if (modelNextIdOf(ModelSequenceModels) < 1) {
-        modelTakeId(ModelSequenceModels);  // sets the message
-        return nullptr;
-    }
-    Model* model = (Model*)calloc(1, sizeof(Model));
-    if (!model) return nullptr;
-    model->parent = parent;
-    if (folderText) vantuStrCopy(folderText, model->folder);
-    const char* base = modelBaseName(path);
-    if (base) vantuStrCopy(base, model->baseName);
-    modelBoxSet(model, 0.0f, 0.0f, 0.0f);
-    initTables(model, ModelTables);
-    model->instanceSlot = -1;
-    model->id = modelTakeId(ModelSequenceModels);
-    model->version = 2.0f;
-    return model;
-}
-
-int modelFree(Model* model) {
-    if (!model) return 0;
-    for (ModelChild* child = (ModelChild*)vantuTableFirst(&model->children, nullptr); child;
-         child = (ModelChild*)vantuTableNext(&model->children, nullptr)) {
-        // The child's own walk uses its own tables, so this cursor survives.
-        modelFree(child->model);
-        child->model = nullptr;
-    }
-    // One pass over the layers, the table going with them; the point-use indexes go first.
-    modelFreePointLayers(model);
-    for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
-        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
-        if (layer) freeLayerContents(model, layer);
-    }
-    for (ModelJoint* joint = (ModelJoint*)vantuTableFirst(&model->joints, nullptr); joint;
-         joint = (ModelJoint*)vantuTableNext(&model->joints, nullptr)) {
-        vantuTableFree(&joint->weights);
-    }
-    freeTables(model, ModelTables);
-    free(model);
-    return 1;
-}
-
-int modelDeleteLayer(Model* model, const char* name) {
-    if (!model || !name) return 0;
-    ModelLayer* layer = (ModelLayer*)vantuTableFind(&model->layers, (VantuKey)name);
-    if (!layer) return 0;
-    freeLayerContents(model, layer);
-    modelForgetPointLayers(model, vantuTableIndexOf(&model->layers, (VantuKey)name, 0));
-    vantuTableRemove(&model->layers, (VantuKey)name);
-    return 1;
-}
+// ---- Parent and hook --------------------------------------------------------
 
 Model* modelParent(const Model* model) { return model ? model->parent : nullptr; }
 

@@ -289,11 +289,6 @@ int32_t modelNextIdOf(int sequence);
 
 // ---- Operations ---------------------------------------------------------------------------------
 
-// New empty model for the file at path, with the next id; folder NULL derives it from the path.
-// NULL for a NULL path (no id used), when memory runs out or when the model ids are used up.
-Model* modelCreate(const char* path, Model* parent, const char* folder);
-// Frees the model, its child models (deepest first), layers, tables and records. 1; 0 for NULL.
-int modelFree(Model* model);
 // The model's parent; NULL for NULL or a top-level model.
 Model* modelParent(const Model* model);
 // The current error message (owned by the module, valid until the next modelSetError), or NULL.
@@ -307,17 +302,25 @@ const char* modelBaseName(const char* path);
 // Folder part of path up to and including its last separator ('/' or '\'), letter case kept, in the
 // shared name buffer; empty for a path without one. NULL for NULL, empty or 512+ characters.
 const char* modelFolderName(const char* path);
+// The path of file `name` in the model's folder, joined with '/' ('\' in the name turned into
+// '/'), in a shared buffer valid until the next call. Every file of a tree lives in its folder or
+// below it: the empty text for a name that is absolute ("/x", "C:x") or has a ".." component, for
+// a NULL argument, or for a path that does not fit in 1023 characters.
+const char* modelFilePath(const Model* model, const char* name);
 // Hook called by the loader after a file has been read; does nothing. 1.
 int modelPostParse(Model* model);
-// Deletes the layer of that name with its images (cache references released), polygons, lines and
-// tables. 1; 0 for a NULL argument or a missing layer (no message).
-int modelDeleteLayer(Model* model, const char* name);
 
-// ---- Wiring for the construction operations --------------------------------------------------
+// ---- Wiring for the construction and lifecycle operations ------------------------------------
 
 // Initialises every table of a new layer (its header cleared to zero before), as the layer's one
 // list of tables gives them.
 void modelInitLayerTables(ModelLayer* layer);
+// Frees every table of the layer, as the same list gives them (what their elements own is freed
+// before).
+void modelFreeLayerTables(ModelLayer* layer);
+// Initialises and frees every table of a model, as the model's one list of tables gives them.
+void modelInitModelTables(Model* model);
+void modelFreeModelTables(Model* model);
 
 // ---- Wiring for tests ---------------------------------------------------------------------------
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/script.h"
+#include "model/budget.h"
 #include "model/build.h"
 #include "model/image.h"
-#include "model/load.h"
 #include "common/matrix.h"
 #include "common/strings.h"
 

@@ -8,6 +8,7 @@
 
 #include "common/file.h"
 #include "model/each.h"
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/query.h"
 #include "scene/arrays.h"

@@ -1,6 +1,7 @@
 // Loads the model file named on the command line and prints its number of points.
 #include <cstdio>
 
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/model.h"
 

@@ -20,6 +20,7 @@
 
 #include "fuzzinput.h"
 #include "model/image.h"
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "tools/tgabytes.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/build.h"
+#include "model/lifecycle.h"
 #include "model/model.h"
 #include "model/query.h"
 

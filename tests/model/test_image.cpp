@@ -9,6 +9,7 @@
 #include "helper_tga.h"
 #include "model/build.h"
 #include "model/image.h"
+#include "model/lifecycle.h"
 #include "model/model.h"
 #include "model/query.h"
 #include "testutil.h"

@@ -19,6 +19,7 @@
 #include "model/build.h"
 #include "model/image.h"
 #include "common/table.h"
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"

@@ -6,6 +6,7 @@
 #include "common/script.h"
 #include "model/build.h"
 #include "model/image.h"
+#include "model/lifecycle.h"
 #include "model/model.h"
 #include "testutil.h"
 

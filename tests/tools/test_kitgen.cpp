@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/script.h"
+#include "model/lifecycle.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
