@@ -17,7 +17,7 @@
 #include "model/model.h"
 #include "model/query.h"
 #include "scene/gl.h"
-#include "scene/scene.h"
+#include "scene/context.h"
 #include "common/matrix.h"
 #include "common/sizes.h"
 #include "common/table.h"

@@ -1,7 +1,7 @@
 // Render options: defaults and one setter per flag.
 #include "scene/options.h"
 
-#include "scene/scene.h"
+#include "scene/context.h"
 
 SceneRenderOptions sceneDefaultOptions() {
     SceneRenderOptions o{};

@@ -5,7 +5,7 @@
 
 #include "model/model.h"
 #include "scene/gl.h"
-#include "scene/scene.h"
+#include "scene/context.h"
 
 #ifndef GL_TEXTURE_CUBE_MAP
 #define GL_TEXTURE_CUBE_MAP 0x8513
