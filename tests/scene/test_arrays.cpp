@@ -185,14 +185,14 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndEveryLoadRecapturesAll) {
     int32_t a = load("a", quad);
     ASSERT_NE(a, 0);
     EXPECT_EQ(scene.vertexCapacity, 4);
-    EXPECT_EQ(scene.lineVertexCapacity, 9);  // three per triangle and three per model
+    EXPECT_EQ(scene.lineVertexCapacity, 11);  // two per corner and three per model
     sceneRender(&scene);
     EXPECT_FALSE(allUncaptured(model(a)));
 
     int32_t b = load("b", two);
     ASSERT_NE(b, 0);
     EXPECT_EQ(scene.vertexCapacity, 4 + 8);
-    EXPECT_EQ(scene.lineVertexCapacity, 18);
+    EXPECT_EQ(scene.lineVertexCapacity, 22);
     EXPECT_TRUE(allUncaptured(model(a))) << "a's ranges lay in the arrays just rebuilt";
     int32_t c = load("c", quad);
     ASSERT_NE(c, 0);
@@ -203,7 +203,7 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndEveryLoadRecapturesAll) {
     int32_t d = load("d", two);  // takes b's registry slot
     ASSERT_NE(d, 0);
     EXPECT_EQ(scene.vertexCapacity, 4 + 4 + 8);
-    EXPECT_EQ(scene.lineVertexCapacity, 27);
+    EXPECT_EQ(scene.lineVertexCapacity, 33);
 
     testing::internal::CaptureStdout();
     gl.clear();
