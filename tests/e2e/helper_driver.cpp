@@ -196,8 +196,9 @@ bool e2eStartDisplay(E2eSession* s) {
     if (pipe(fds) != 0) return false;
     SpawnSetup setup;
     setup.keepFd = fds[1];
-    s->server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", "-noreset"},
+    const std::string screen = std::to_string(s->width) + "x" + std::to_string(s->height) + "x24";
+    s->server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                       "-noreset"},
                       setup);
     close(fds[1]);
     std::string number;
@@ -337,9 +338,9 @@ bool e2eShot(E2eSession* s, E2eImage* out) {
     std::string path = s->kitDir + "/shot.rgb";
     if (!runTool({"import", "-display", s->display, "-window", "root", "-depth", "8", "rgb:" + path}, "")) return false;
     std::string bytes = readFile(path);
-    if (bytes.size() != (size_t)e2eWidth * e2eHeight * 3) return false;
-    s->last.width = e2eWidth;
-    s->last.height = e2eHeight;
+    if (bytes.size() != (size_t)s->width * s->height * 3) return false;
+    s->last.width = s->width;
+    s->last.height = s->height;
     s->last.rgb.assign(bytes.begin(), bytes.end());
     if (out) *out = s->last;
     return true;
@@ -606,15 +607,18 @@ bool e2eSplashShown(const E2eSession* s, const E2eImage& screen) {
 
 // ---- Axis handles -------------------------------------------------------------------------------
 
-E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis) {
+E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis, bool activeOnly) {
     E2eHandles found;
     std::vector<E2eRgb> colours = pictureColours(e2eUiImage(s, HandleImages[axis]));
     if (colours.empty() || screen.width == 0) return found;
     int w = screen.width, h = screen.height;
     std::vector<signed char> mark((size_t)w * h, 0);
-    for (int i = 0; i < w * h; i++) mark[i] = (signed char)handlePixel(&screen.rgb[(size_t)i * 3], colours);
-    // Connected groups of handle pixels the size of a handle's arrow; larger groups are the top
-    // row's move buttons (twice the size) or parts of the scene.
+    for (int i = 0; i < w * h; i++) {
+        mark[i] = (signed char)handlePixel(&screen.rgb[(size_t)i * 3], colours);
+        if (activeOnly && mark[i] == 1) mark[i] = 0;
+    }
+    // Connected groups of handle pixels the size of a handle's round grip; larger groups are the
+    // top row's move buttons (twice the size) or parts of the scene.
     std::vector<int> stack;
     for (int start = 0; start < w * h; start++) {
         if (mark[start] <= 0) continue;
@@ -640,7 +644,7 @@ E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis)
                 }
         }
         int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-        if (bw < 30 || bw > 60 || bh < 12 || bh > 34 || count < 250) continue;
+        if (bw < 30 || bw > 60 || bh < 30 || bh > 60 || count < 250) continue;
         if (found.count == 2) {
             found.count = 3;  // more than a pair: not trusted
             break;
