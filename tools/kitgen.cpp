@@ -321,7 +321,8 @@ Part ghostOf(const Part& part) {
 
 const double KitScale = 2.5;
 const Vec3 StandFoot = {330, 0, -40};  // where the cymbal stand's axis meets the floor
-const double CymbalTop = 400;          // the cymbal's bell, the kit's highest point with the stick
+const double CymbalTop = 400;          // the cymbal's bell on the post
+const double StickHeight = 250;        // the stick's axis, across the front of the drum
 
 // Moves the faces of the layer into the placement's frame.
 void placeFaces(Layer& layer, const Placement& at) {
@@ -453,13 +454,17 @@ Part makePedal() {
 Part makeStick() {
     Part part{"stick", {}, {}, {}};
     // Longer than the drum is wide: the kit's largest model, which sets the view of the whole kit.
-    const Placement axis = alongX({-460, CymbalTop, 60});
+    // It rests across the front of the drum, about the kit's middle height, so that the view
+    // centred on it (while it is placed, and on the finished kit after its glue) keeps the kit
+    // clear of the bars.
+    const double y = StickHeight;
+    const Placement axis = alongX({-460, y, 130});
     Layer wood = makeLayer("wood", 0.87, 0.67, 0.40);
     addLathe(wood, {{0, 582}, {5, 582}, {7, 520}, {8, 8}, {7, 0}, {0, 0}}, false, 12, axis);
     Layer tip = makeLayer("tip", 0.52, 0.32, 0.16);
     addLathe(tip, {{0, 600}, {4, 599}, {7, 592}, {6, 584}, {4, 578}, {0, 578}}, false, 12, axis);
     part.layers = {wood, tip};
-    part.markers = {{PivotId, {-456, CymbalTop, 60}}};
+    part.markers = {{PivotId, {-456, y, 130}}};
     return part;
 }
 
@@ -1383,12 +1388,9 @@ const char* optionLabel(const std::string& word) {
 // An option button; ToneFull shows the option on, ToneOff off, ToneLocked locked.
 void optionButton(Canvas& c, const std::string& word, Tone t) {
     const uint32_t on = rgb(60, 230, 90), off = rgb(120, 120, 128), locked = rgb(200, 60, 60);
-    if (t == ToneFull)
-        verticalGradient(c.img, rgb(40, 62, 70), rgb(18, 30, 36));
-    else if (t == ToneOff)
-        verticalGradient(c.img, rgb(44, 46, 54), rgb(24, 25, 30));
-    else
-        verticalGradient(c.img, rgb(46, 34, 36), rgb(26, 18, 20));
+    // A plain dark square: the icon and the words are what tells one option from another.
+    const uint32_t ground = t == ToneFull ? rgb(26, 40, 46) : t == ToneOff ? rgb(30, 31, 36) : rgb(34, 24, 26);
+    std::fill(c.img.px.begin(), c.img.px.end(), ground);
     optionIcon(c, word, t);
     if (t == ToneFull) {
         cFrame(c, 2, 2, 126, 126, 14, 7, on);

@@ -659,6 +659,34 @@ E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis,
 
 namespace {
 
+// The top-left corner and size of the sticky move button of the axis: from the right of the top
+// row, zoom, pan, rotate, then the blue, green and red sticky buttons.
+void stickyButton(const E2eSession* s, int axis, int* x, int* y, int* size) {
+    double scale = s->width / 1024.0, m = scale * 10.0;
+    int big = std::min(128, std::max(64, (int)(scale * 128.0)));
+    int at = (int)(s->width - (big + m));
+    for (int i = 0; i < 5 - axis; i++) at = (int)(at - (big + m));
+    *x = at, *y = (int)m, *size = big;
+}
+
+}  // namespace
+
+bool e2eStickyShown(const E2eSession* s, const E2eImage& screen, int axis) {
+    int x = 0, y = 0, size = 0;
+    stickyButton(s, axis, &x, &y, &size);
+    E2eImage whole = e2eScaled(e2eUiImage(s, HandleImages[axis]), size, size);
+    // Its round grip only: the scene may show through the keyed corners.
+    const int inset = size / 5, side = size - 2 * inset;
+    E2eImage grip;
+    grip.width = grip.height = side;
+    for (int row = 0; row < side; row++)
+        grip.rgb.insert(grip.rgb.end(), whole.rgb.begin() + ((size_t)(row + inset) * size + inset) * 3,
+                        whole.rgb.begin() + ((size_t)(row + inset) * size + inset + side) * 3);
+    return e2eBestMatchNear(screen, x + inset, y + inset, grip, 2) > 0.8;
+}
+
+namespace {
+
 // Where the part's place is on screen: the camera looks at it, so it is the window's centre.
 const E2ePoint Place = {e2eWidth / 2.0, e2eHeight / 2.0};
 
@@ -821,6 +849,22 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
             before = h;
             return still;
         });
+        if (h.count == 0 && e2eStickyShown(s, s->last, axis)) {
+            // Faded over a part of like colour the handles are not told apart: the axis's sticky
+            // button makes it the one being moved, which draws them fully.
+            int bx = 0, by = 0, size = 0;
+            stickyButton(s, axis, &bx, &by, &size);
+            if (!e2eClickButton(s, bx, by, size)) return fail("xdotool failed");
+            before = E2eHandles();
+            e2eWaitUntil(s, 3.0, [&](const E2eImage& shot) {
+                h = e2eFindHandles(s, shot, axis, true);
+                bool still = h.count > 0 && h.count == before.count;
+                for (int i = 0; still && i < h.count; i++)
+                    still = std::fabs(h.at[i].x - before.at[i].x) < 1.5 && std::fabs(h.at[i].y - before.at[i].y) < 1.5;
+                before = h;
+                return still;
+            });
+        }
         if (h.count == 0) return fail("no handles found");
         int pick = -1;
         for (int i = 0; i < h.count; i++)
@@ -833,8 +877,8 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
             return fail("xdotool failed");
         // The pressed handle's axis becomes the one being moved: its handles are drawn fully.
         bool grabbed = e2eWaitUntil(s, 2.0, [&](const E2eImage& shot) {
-            E2eHandles g = e2eFindHandles(s, shot, axis);
-            return g.count > 0 && g.active[0];
+            E2eHandles g = e2eFindHandles(s, shot, axis, true);
+            return g.count > 0;
         });
         if (!grabbed) {
             e2eXdotool(s, {"mouseup", "1"});
@@ -846,7 +890,8 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
         E2ePoint relative{};
         for (int step = 0; step < 400 && e2eNowSeconds() < end; step++) {
             E2eHandles all[3];
-            for (int a = 0; a < 3; a++) all[a] = e2eFindHandles(s, s->last, a);
+            // The moving axis's handles are drawn fully: only those count for it.
+            for (int a = 0; a < 3; a++) all[a] = e2eFindHandles(s, s->last, a, a == axis);
             // The axis's handles are drawn fully while it is the one being moved; when none is,
             // it has snapped (and the drag must stop before it turns the view instead).
             bool moving = false;
@@ -890,7 +935,8 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
         }
         e2eXdotool(s, {"mouseup", "1"});
         e2ePause(0.1);
-        if (e2eShot(s) && e2eFindHandles(s, s->last, axis).count == 0) return true;
+        if (e2eShot(s) && e2eFindHandles(s, s->last, axis).count == 0 && !e2eStickyShown(s, s->last, axis))
+            return true;
     }
     return fail("did not snap in time");
 }
@@ -902,7 +948,7 @@ bool e2eSnapAll(E2eSession* s, const std::vector<int>& axes, std::string* why) {
             return false;
         }
         // An axis whose handles have gone was snapped (or the part glued) meanwhile.
-        if (e2eFindHandles(s, s->last, axis).count == 0) continue;
+        if (e2eFindHandles(s, s->last, axis).count == 0 && !e2eStickyShown(s, s->last, axis)) continue;
         if (!e2eSnapAxis(s, axis, why)) return false;
     }
     return true;

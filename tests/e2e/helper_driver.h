@@ -171,6 +171,8 @@ struct E2eHandles {
 // With activeOnly only handles drawn fully count (those of the axis being moved), which tells them
 // apart also over a scene of similar colours.
 E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis, bool activeOnly = false);
+// The sticky move button of the axis shows (faded or active) in the top right row.
+bool e2eStickyShown(const E2eSession* s, const E2eImage& screen, int axis);
 // Presses on a handle of the axis and drags it toward the part's place in small steps, re-reading
 // the screen, until the axis snaps (its handles disappear), then releases. false with a reason.
 bool e2eSnapAxis(E2eSession* s, int axis, std::string* why);
