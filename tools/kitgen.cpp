@@ -314,12 +314,12 @@ Part ghostOf(const Part& part) {
 // the part's centre, plus a start displacement of up to 70 % of that. So the sizes are chosen
 // together: the long stick is the largest model of the kit, which makes the kit, lower than the
 // stick is long, fit between the top buttons and the bar; every part is larger than the move
-// handle, whose distance (150) is then under a fifth of the largest model of every assembly a part
+// handle, whose distance (186) is then under a fifth of the largest model of every assembly a part
 // is placed in, which keeps every handle of every placement on screen between the top buttons and
 // the bar, also at 800 x 600; and that distance, in the units of the drag (1.8 units a pixel), gives
-// a snap window of about one and a half pixels of mouse movement.
+// a snap window of two pixels of mouse movement.
 
-const double KitScale = 2.5;
+const double KitScale = 3.0;
 const Vec3 StandFoot = {330, 0, -40};  // where the cymbal stand's axis meets the floor
 const double CymbalTop = 400;          // the cymbal's bell on the post
 const double StickHeight = 250;        // the stick's axis, across the front of the drum
@@ -474,17 +474,17 @@ Part makeAssembly(const std::string& name, const std::vector<std::string>& child
     return part;
 }
 
-// The move handle: red, green and blue arms along +-x, +-y and +-z, each a thin box 125 long,
+// The move handle: red, green and blue arms along +-x, +-y and +-z, each a thin box 155 long,
 // around a small white hub; written at its own size (not KitScale). Drawn unlit; its largest x
-// sets the handle distance (1.2 x 125 = 150), and every part is larger, so it is never scaled.
+// sets the handle distance (1.2 x 155 = 186), and every part is larger, so it is never scaled.
 Part makeAxisHandle() {
     Part part{"axis", {}, {}, {}};
     Layer hub = makeLayer("hub", 1, 1, 1), x = makeLayer("xarm", 1, 0.1, 0.1), y = makeLayer("yarm", 0.1, 0.9, 0.2),
           z = makeLayer("zarm", 0.15, 0.35, 1);
     addBox(hub, -10, -10, -10, 10, 10, 10);
-    addBox(x, 10, -4, -4, 125, 4, 4), addBox(x, -125, -4, -4, -10, 4, 4);
-    addBox(y, -4, 10, -4, 4, 125, 4), addBox(y, -4, -125, -4, 4, -10, 4);
-    addBox(z, -4, -4, 10, 4, 4, 125), addBox(z, -4, -4, -125, 4, 4, -10);
+    addBox(x, 10, -4, -4, 155, 4, 4), addBox(x, -155, -4, -4, -10, 4, 4);
+    addBox(y, -4, 10, -4, 4, 155, 4), addBox(y, -4, -155, -4, 4, -10, 4);
+    addBox(z, -4, -4, 10, 4, 4, 155), addBox(z, -4, -4, -155, 4, 4, -10);
     part.layers = {hub, x, y, z};
     return part;
 }
