@@ -281,9 +281,6 @@ TEST_F(E2eTest, EachOptionChangesTheFinishedKitAndNormalsShowWhole) {
                    e2eCountChanged(before, shot, scene, 24) < 300;
         })) << "the picture did not come back";
     }
-    for (const std::string& line : e2eOutputLines(&session))
-        EXPECT_EQ(line.find("woops"), std::string::npos) << line;
-
     // Turned down and round for a three-quarter view (the view turns about the screen's x axis and
     // the kit's z axis), slowly, so that little spin is left at the release.
     const int cx = l.width / 2, cy = (l.top + l.barY) / 2;
@@ -296,6 +293,12 @@ TEST_F(E2eTest, EachOptionChangesTheFinishedKitAndNormalsShowWhole) {
     ASSERT_TRUE(e2eXdotool(&session, {"mouseup", "1"}));
     ASSERT_TRUE(e2eWaitStill(&session, scene));
     EXPECT_TRUE(e2eSavePng(session.last, e2eScreenshotDir() + "/finished-kit.png"));
+
+    // The console, complete once the program has ended (Esc): no limit line of the renderer.
+    ASSERT_TRUE(e2eKey(&session, "Escape"));
+    ASSERT_TRUE(e2eWaitExit(&session, 10.0));
+    for (const std::string& line : e2eOutputLines(&session))
+        EXPECT_EQ(line.find("woops"), std::string::npos) << line;
 }
 
 // ---- The web pages --------------------------------------------------------------------------------
