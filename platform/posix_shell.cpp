@@ -1,13 +1,17 @@
 // Web pages on POSIX: the browser starter (xdg-open, or the program BROWSER names) is spawned
-// directly with the address as its one argument, never through a shell, and is not waited for.
-// Children that have ended are reaped, without blocking, on each later call.
+// directly with the address as its one argument, never through a shell. The program does not wait
+// for it: a small detached thread of its own waits, so the child is reaped as soon as it ends and
+// never lingers as a zombie. Should that thread not start, the child is listed and reaped, without
+// blocking, on a later call.
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -18,7 +22,7 @@ extern char** environ;
 // ---- Module state --------------------------------------------------------------
 
 enum { browserChildMax = 32 };
-static pid_t browserChildren[browserChildMax];  // started and not yet reaped
+static pid_t browserChildren[browserChildMax];  // started, without a waiter, not yet reaped
 static int browserChildCount = 0;
 
 // ---- Helpers -------------------------------------------------------------------
@@ -32,6 +36,26 @@ static void reapBrowsers() {
         if (result == 0 || (result < 0 && errno == EINTR)) browserChildren[kept++] = browserChildren[i];
     }
     browserChildCount = kept;
+}
+
+// The waiter thread of one child: blocks until the child ends and reaps it.
+static void* waitForBrowser(void* argument) {
+    const pid_t child = static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return nullptr;
+}
+
+// Starts a detached waiter thread for the child; 0 when it could not start.
+static int startWaiter(pid_t child) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return 0;
+    pthread_t thread;
+    int ok = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+             pthread_create(&thread, &attributes, waitForBrowser,
+                            reinterpret_cast<void*>(static_cast<intptr_t>(child))) == 0;
+    pthread_attr_destroy(&attributes);
+    return ok;
 }
 
 // 1 for an http:// or https:// address with something after the scheme and no control
@@ -91,6 +115,6 @@ int platformOpenUrl(const char* url) {
     if (!program || !program[0]) program = "xdg-open";
     const pid_t child = spawnBrowser(program, url);
     if (child < 0) return 0;
-    browserChildren[browserChildCount++] = child;
+    if (!startWaiter(child)) browserChildren[browserChildCount++] = child;
     return 1;
 }

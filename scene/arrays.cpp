@@ -139,7 +139,9 @@ void arraysCount(SceneEntry* e) {
     int64_t triangles = 0, segments = 0, children = 0, corners = 0;
     modelStatistics(e->model, &triangles, &segments, &children, &corners);
     e->vertices = modelVertexCount(e->model);
-    e->lineVertices = 3 * (triangles + 1);
+    // The normals display gives every corner of a strip a line of two vertices (a strip of k >= 3
+    // points gets k lines); three more a model, as before, for a model without polygons.
+    e->lineVertices = 2 * corners + 3;
     e->counted = 1;
 }
 }  // namespace

@@ -57,7 +57,7 @@ struct SceneEntry {
     int32_t counted;       // 1 once vertices and lineVertices hold the model's counts
     int32_t cacheClean;    // 1 while every draw-cache index of the model tree is -1
     int64_t vertices;      // vertices the model tree needs in the vertex arrays
-    int64_t lineVertices;  // line vertices its normals display may take (3 x (triangles + 1))
+    int64_t lineVertices;  // line vertices its normals display may take (2 x corners + 3)
 };
 
 // Element of `instances`: the placement of one model, keyed by its id.

@@ -112,7 +112,10 @@ struct Layer {
     bool mirrorX;         // drawn a second time, mirrored on x
     std::string texture;  // file name in the kit folder, or empty
     std::string uAxis, vAxis;
+    std::string reflection;  // reflection-map file in the kit folder, or empty
+    double reflectStrength;  // below 1, so that the reflect option off leaves the pass out
     std::vector<Face> faces;
+    std::vector<std::vector<Vec3>> lineStrips;  // line records, drawn unlit in the layer's colour
 };
 
 struct Link {
@@ -175,7 +178,7 @@ struct ProfilePoint {
 };
 
 void addLathe(Layer& layer, const std::vector<ProfilePoint>& profile, bool closed, int segments,
-              const Placement& frame) {
+              const Placement& frame, double fromDegrees = 0.0, double toDegrees = 360.0) {
     size_t edges = closed ? profile.size() : profile.size() - 1;
     for (size_t e = 0; e < edges; e++) {
         ProfilePoint a = profile[e], b = profile[(e + 1) % profile.size()];
@@ -184,7 +187,8 @@ void addLathe(Layer& layer, const std::vector<ProfilePoint>& profile, bool close
         // Outward normal of the edge in the radius-height plane.
         double nr = -dy, ny = dr;
         for (int s = 0; s < segments; s++) {
-            double t0 = 2.0 * Pi * s / segments, t1 = 2.0 * Pi * (s + 1) / segments;
+            double span = (toDegrees - fromDegrees) * Pi / 180.0, from = fromDegrees * Pi / 180.0;
+            double t0 = from + span * s / segments, t1 = from + span * (s + 1) / segments;
             auto at = [&](ProfilePoint q, double t) {
                 return place(frame, Vec3{q.r * std::cos(t), q.y, q.r * std::sin(t)});
             };
@@ -221,6 +225,7 @@ Layer makeLayer(const std::string& name, double r, double g, double b) {
     layer.r = r, layer.g = g, layer.b = b;
     layer.transparency = 0.0;
     layer.mirrorX = false;
+    layer.reflectStrength = 0.0;
     return layer;
 }
 
@@ -229,10 +234,12 @@ Layer makeLayer(const std::string& name, double r, double g, double b) {
 // Marker point ids the actions name (pivots and axis ends); above every face point's id.
 enum { PivotId = 9001, AxisEndId = 9002 };
 
-// The .mod text of a part: its points (each face its own, then the markers), their normals, one
-// layer block per layer, then the child links. Quads are written as strips in the order
-// first, second, fourth, third corner, which keeps the clockwise front of both triangles.
-std::string modText(const Part& part) {
+// The .mod text of a part: its points (each face its own, then the line strips', then the
+// markers), their normals, one layer block per layer, then the child links; every position is
+// multiplied by scale. Quads are written as strips in the order first, second, fourth, third
+// corner, which keeps the clockwise front of both triangles.
+std::string modText(const Part& part, double scale) {
+    auto at = [&](Vec3 p) { return num(p.x * scale) + " " + num(p.y * scale) + " " + num(p.z * scale); };
     std::string points = "points\n", normals = "normals\n", layers;
     int id = 1;
     for (const Layer& layer : part.layers) {
@@ -244,7 +251,7 @@ std::string modText(const Part& part) {
         for (const Face& f : layer.faces) {
             int first = id;
             for (int i = 0; i < f.count; i++, id++) {
-                points += std::to_string(id) + " " + num(f.p[i].x) + " " + num(f.p[i].y) + " " + num(f.p[i].z) + "\n";
+                points += std::to_string(id) + " " + at(f.p[i]) + "\n";
                 normals += std::to_string(id) + " " + num(f.n[i].x) + " " + num(f.n[i].y) + " " + num(f.n[i].z) + "\n";
             }
             if (f.count == 3)
@@ -254,19 +261,28 @@ std::string modText(const Part& part) {
                 layers += "1 " + std::to_string(first) + " " + std::to_string(first + 1) + " " +
                           std::to_string(first + 3) + " " + std::to_string(first + 2) + "\n";
         }
+        if (!layer.lineStrips.empty()) layers += "lines\n";
+        for (const std::vector<Vec3>& strip : layer.lineStrips) {
+            layers += "2";
+            for (Vec3 p : strip) {
+                points += std::to_string(id) + " " + at(p) + "\n";
+                layers += " " + std::to_string(id++);
+            }
+            layers += "\n";
+        }
         if (!layer.texture.empty())
             layers += "image 1 " + layer.texture + " smooth " + layer.uAxis + " " + layer.vAxis + "\n";
+        if (!layer.reflection.empty()) layers += "reflect " + layer.reflection + " " + num(layer.reflectStrength) + "\n";
     }
     if (id >= PivotId) {
         fprintf(stderr, "kitgen: %s has too many points for its marker ids\n", part.name.c_str());
         failures++;
     }
     for (const Marker& m : part.markers)
-        points += std::to_string(m.id) + " " + num(m.p.x) + " " + num(m.p.y) + " " + num(m.p.z) + "\n";
+        points += std::to_string(m.id) + " " + at(m.p) + "\n";
     std::string children;
     for (const Link& link : part.children) {
-        children += "child " + link.name + " " + num(link.at.origin.x) + " " + num(link.at.origin.y) + " " +
-                    num(link.at.origin.z);
+        children += "child " + link.name + " " + at(link.at.origin);
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++) children += " " + num(link.at.r[i][j]);
         children += " 1 1 1\n";
@@ -283,19 +299,40 @@ Part ghostOf(const Part& part) {
         layer.r = 0.45 * layer.r + 0.55, layer.g = 0.45 * layer.g + 0.55, layer.b = 0.45 * layer.b + 0.55;
         layer.transparency = std::max(layer.transparency, 0.6);
         layer.texture.clear();
+        layer.reflection.clear();
     }
     for (Link& link : ghost.children) link.name = "l_" + link.name;
     return ghost;
 }
 
 // ---- The kit ---------------------------------------------------------------------------------
-// Kit coordinates: y up, the floor at y = 0, the drum's front head facing +z (the viewer).
+// Kit coordinates: y up, the floor at y = 0, the drum's front head facing +z (the viewer). The
+// parts are drawn here in design units and written KitScale times larger.
+//
+// The program fits its view to the largest single model loaded (not to the whole scene) and puts
+// the on-screen axis handles at the handle distance, 1.2 times the move handle's largest x, from
+// the part's centre, plus a start displacement of up to 70 % of that. So the sizes are chosen
+// together: the long stick is the largest model of the kit, which makes the kit, lower than the
+// stick is long, fit between the top buttons and the bar; every part is larger than the move
+// handle, whose distance (186) is then under a fifth of the largest model of every assembly a part
+// is placed in, which keeps every handle of every placement on screen between the top buttons and
+// the bar, also at 800 x 600; and that distance, in the units of the drag (1.8 units a pixel), gives
+// a snap window of two pixels of mouse movement.
 
+const double KitScale = 3.0;
 const Vec3 StandFoot = {330, 0, -40};  // where the cymbal stand's axis meets the floor
+const double CymbalTop = 400;          // the cymbal's bell on the post
+const double StickHeight = 250;        // the stick's axis, across the front of the drum
+
+// Moves the faces of the layer into the placement's frame.
+void placeFaces(Layer& layer, const Placement& at) {
+    for (Face& f : layer.faces)
+        for (int i = 0; i < f.count; i++) f.p[i] = place(at, f.p[i]), f.n[i] = rotate(at, f.n[i]);
+}
 
 Part makeBarrel() {
     Part part{"barrel", {}, {}, {}};
-    Layer shell = makeLayer("shell", 0.72, 0.09, 0.12);
+    Layer shell = makeLayer("shell", 0.60, 0.10, 0.38);  // wine: far from the red move handle
     addCylinder(shell, 160, -90, 90, 24, alongZ({0, 180, 0}));
     Layer lugs = makeLayer("lugs", 0.83, 0.85, 0.89);
     lugs.mirrorX = true;  // the lugs of the right side, mirrored onto the left
@@ -307,20 +344,36 @@ Part makeBarrel() {
     return part;
 }
 
+// A circle of points in the plane z, around (cx, cy), closed (the first point again at the end).
+std::vector<Vec3> circleStrip(double cx, double cy, double z, double r, int segments) {
+    std::vector<Vec3> strip;
+    for (int i = 0; i <= segments; i++) {
+        double a = 2.0 * Pi * i / segments;
+        strip.push_back({cx + r * std::cos(a), cy + r * std::sin(a), z});
+    }
+    return strip;
+}
+
 Part makeHead() {
     Part part{"head", {}, {}, {}};
     Layer skin = makeLayer("skin", 0.97, 0.95, 0.88);
     addCylinder(skin, 150, 90, 96, 32, alongZ({0, 180, 0}));
     skin.texture = "drumskin.tga";
     skin.uAxis = "x", skin.vAxis = "y";
-    part.layers = {skin};
+    // Two painted rings on the front head, drawn as line records.
+    Layer rings = makeLayer("rings", 0.98, 0.78, 0.12);
+    rings.lineStrips = {circleStrip(0, 180, 97, 138, 64), circleStrip(0, 180, 97, 130, 64),
+                        circleStrip(0, 180, 97, 122, 64)};
+    part.layers = {skin, rings};
     return part;
 }
 
+// The right half of the hoop, drawn a second time mirrored onto the left.
 Part makeHoop() {
     Part part{"hoop", {}, {}, {}};
     Layer rim = makeLayer("rim", 0.36, 0.52, 0.86);
-    addLathe(rim, {{146, 106}, {162, 106}, {162, 92}, {146, 92}}, true, 32, alongZ({0, 180, 0}));
+    rim.mirrorX = true;
+    addLathe(rim, {{146, 106}, {162, 106}, {162, 92}, {146, 92}}, true, 16, alongZ({0, 180, 0}), -90.0, 90.0);
     part.layers = {rim};
     return part;
 }
@@ -347,32 +400,43 @@ Part makeBase() {
 Part makePost() {
     Part part{"post", {}, {}, {}};
     Layer tube = makeLayer("tube", 0.70, 0.72, 0.77);
-    addCylinder(tube, 9, 40, 440, 16, alongY(StandFoot));
+    addCylinder(tube, 9, 40, CymbalTop - 22, 16, alongY(StandFoot));
     Layer clamp = makeLayer("clamp", 0.93, 0.46, 0.10);
-    addBox(clamp, StandFoot.x - 14, 300, StandFoot.z - 14, StandFoot.x + 14, 316, StandFoot.z + 14);
+    addBox(clamp, StandFoot.x - 14, 250, StandFoot.z - 14, StandFoot.x + 14, 266, StandFoot.z + 14);
     part.layers = {tube, clamp};
     return part;
 }
 
+// The cymbal, tilted toward the player about its centre on the post's top, so that its face,
+// see-through and shining, shows from the front.
 Part makeCymbal() {
     Part part{"cymbal", {}, {}, {}};
+    const double a = 18.0 * Pi / 180.0, c = std::cos(a), sn = std::sin(a);
+    const Placement tilt = {{{1, 0, 0}, {0, c, -sn}, {0, sn, c}}, {StandFoot.x, CymbalTop - 12, StandFoot.z}};
     Layer bronze = makeLayer("bronze", 1.0, 0.80, 0.30);
-    bronze.transparency = 0.35;
-    addLathe(bronze, {{0, 462}, {18, 460}, {34, 452}, {140, 440}, {140, 437}, {34, 448}, {18, 456}, {0, 458}}, false,
-             32, alongY(StandFoot));
+    bronze.transparency = 0.5;
+    bronze.reflection = "cymbalshine.tga";  // a reflection map: the cymbal shines as it turns
+    bronze.reflectStrength = 0.9;
+    addLathe(bronze, {{0, 12}, {18, 10}, {34, 2}, {140, -10}, {140, -13}, {34, -2}, {18, 6}, {0, 8}}, false, 32,
+             alongY({0, 0, 0}));
+    placeFaces(bronze, tilt);
     Layer mark = makeLayer("mark", 0.45, 0.20, 0.05);
-    addBox(mark, StandFoot.x + 80, 441, StandFoot.z - 6, StandFoot.x + 125, 448.5, StandFoot.z + 6);
+    addBox(mark, 80, -9, -6, 125, -1.5, 6);
+    placeFaces(mark, tilt);
     part.layers = {bronze, mark};
-    part.markers = {{PivotId, {StandFoot.x, 450, StandFoot.z}}, {AxisEndId, {StandFoot.x, 460, StandFoot.z}}};
+    part.markers = {{PivotId, place(tilt, {0, 0, 0})}, {AxisEndId, place(tilt, {0, 10, 0})}};
     return part;
 }
 
 Part makePedal() {
     Part part{"pedal", {}, {}, {}};
     Layer plate = makeLayer("plate", 0.22, 0.22, 0.26);
-    addBox(plate, -50, 0, 120, 50, 12, 380);
+    addBox(plate, -50, 0, 120, 50, 12, 300);
+    // The footboard rises toward the back, so that its textured top faces the player.
     Layer board = makeLayer("board", 0.30, 0.76, 0.44);
-    addBox(board, -38, 12, 170, 38, 26, 370);
+    const double a = 22.0 * Pi / 180.0, c = std::cos(a), sn = std::sin(a);
+    addBox(board, -38, 0, -60, 38, 14, 60);
+    placeFaces(board, {{{1, 0, 0}, {0, c, -sn}, {0, sn, c}}, {0, 36, 232}});
     board.texture = "pedalgrip.tga";
     board.uAxis = "x", board.vAxis = "z";
     Layer frame = makeLayer("frame", 0.62, 0.64, 0.70);
@@ -389,13 +453,18 @@ Part makePedal() {
 
 Part makeStick() {
     Part part{"stick", {}, {}, {}};
-    const Placement axis = alongX({-300, 420, 60});
+    // Longer than the drum is wide: the kit's largest model, which sets the view of the whole kit.
+    // It rests across the front of the drum, about the kit's middle height, so that the view
+    // centred on it (while it is placed, and on the finished kit after its glue) keeps the kit
+    // clear of the bars.
+    const double y = StickHeight;
+    const Placement axis = alongX({-460, y, 130});
     Layer wood = makeLayer("wood", 0.87, 0.67, 0.40);
-    addLathe(wood, {{0, 362}, {5, 362}, {7, 300}, {8, 8}, {7, 0}, {0, 0}}, false, 12, axis);
+    addLathe(wood, {{0, 582}, {5, 582}, {7, 520}, {8, 8}, {7, 0}, {0, 0}}, false, 12, axis);
     Layer tip = makeLayer("tip", 0.52, 0.32, 0.16);
-    addLathe(tip, {{0, 380}, {4, 379}, {7, 372}, {6, 364}, {4, 358}, {0, 358}}, false, 12, axis);
+    addLathe(tip, {{0, 600}, {4, 599}, {7, 592}, {6, 584}, {4, 578}, {0, 578}}, false, 12, axis);
     part.layers = {wood, tip};
-    part.markers = {{PivotId, {-296, 420, 60}}};
+    part.markers = {{PivotId, {-456, y, 130}}};
     return part;
 }
 
@@ -405,16 +474,17 @@ Part makeAssembly(const std::string& name, const std::vector<std::string>& child
     return part;
 }
 
-// The move handle: red, green and blue arms along +-x, +-y and +-z, each a thin box 200 long,
-// around a small white hub. Drawn unlit; its largest x sets the handle distance.
+// The move handle: red, green and blue arms along +-x, +-y and +-z, each a thin box 155 long,
+// around a small white hub; written at its own size (not KitScale). Drawn unlit; its largest x
+// sets the handle distance (1.2 x 155 = 186), and every part is larger, so it is never scaled.
 Part makeAxisHandle() {
     Part part{"axis", {}, {}, {}};
     Layer hub = makeLayer("hub", 1, 1, 1), x = makeLayer("xarm", 1, 0.1, 0.1), y = makeLayer("yarm", 0.1, 0.9, 0.2),
           z = makeLayer("zarm", 0.15, 0.35, 1);
     addBox(hub, -10, -10, -10, 10, 10, 10);
-    addBox(x, 10, -4, -4, 200, 4, 4), addBox(x, -200, -4, -4, -10, 4, 4);
-    addBox(y, -4, 10, -4, 4, 200, 4), addBox(y, -4, -200, -4, 4, -10, 4);
-    addBox(z, -4, -4, 10, 4, 4, 200), addBox(z, -4, -4, -200, 4, 4, -10);
+    addBox(x, 10, -4, -4, 155, 4, 4), addBox(x, -155, -4, -4, -10, 4, 4);
+    addBox(y, -4, 10, -4, 4, 155, 4), addBox(y, -4, -155, -4, 4, -10, 4);
+    addBox(z, -4, -4, 10, 4, 4, 155), addBox(z, -4, -4, -155, 4, 4, -10);
     part.layers = {hub, x, y, z};
     return part;
 }
@@ -476,9 +546,9 @@ std::vector<Action> makeActions() {
         {"kick",
          "KICK",
          {"{ txyz pedal -10 0 0 0 0 0 " + pivot + " }", "{ noreverse pedal }", "{ delay 16 0 16 0 }",
-          "{ move shell 0 0 -20 0 0 0 }"}},
+          "{ move shell 0 0 " + num(-20 * KitScale) + " 0 0 0 }"}},
         {"spin", "SPIN", {"{ axis cymbal 10 0 180 0 0 0 " + pivot + " " + axisEnd + " }"}},
-        {"raise", "RAISE", {"{ move cymbal 0 50 0 0 0 0 }", "{ also post }"}},
+        {"raise", "RAISE", {"{ move cymbal 0 " + num(50 * KitScale) + " 0 0 0 0 }", "{ also post }"}},
         {"turn", "TURN", {"{ xyz shell 0 35 0 0 0 0 }"}},
     };
 }
@@ -790,6 +860,24 @@ Image pedalGripTexture() {
             bool ridge = (u < 3 && (v / 8) % 2 == 0) || (v < 3 && (u / 8) % 2 == 1);
             double base = 0.72 + 0.1 * fractal(x, y * 0.25, n, 4, 11);
             img.px[(size_t)y * n + x] = ridge ? rgbf(0.98, 0.98, 0.98) : rgbf(base, base, base);
+        }
+    return img;
+}
+
+// The cymbal's reflection map: the bright stage lights of a dark studio as seen in polished metal,
+// white and deep blue bands both ways, so the reflection plainly streaks the cymbal and moves over
+// it as the view turns.
+Image cymbalShineTexture() {
+    const int n = 128;
+    Image img = makeImage(n, n, 0);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            double u = (double)x / n, v = (double)y / n;
+            double across = std::sin((u * 3.0 + 0.15 * std::sin(v * 2.0 * Pi)) * 2.0 * Pi);
+            double down = std::sin(v * 4.0 * 2.0 * Pi);
+            uint32_t c = mix(rgb(12, 16, 60), rgb(255, 255, 250), 0.5 + 0.5 * across * down);
+            if (std::fabs(across) > 0.97) c = rgb(255, 255, 255);
+            img.px[(size_t)y * n + x] = c;
         }
     return img;
 }
@@ -1171,7 +1259,8 @@ Image actionImage(int index, const char* label, bool on) {
 // ---- Button images ---------------------------------------------------------------------------
 // Drawn at 128 or 64 pixels from the same design, on a 128-unit canvas scaled by s. The menu,
 // state and axis-handle buttons are drawn on black, which the program makes transparent; their
-// drawing never uses pure black.
+// drawing never uses pure black. Every other button is shown as drawn, so it fills its square
+// with a panel of its own and relies on no colour being keyed away.
 
 struct Canvas {
     Image img;
@@ -1296,8 +1385,12 @@ const char* optionLabel(const std::string& word) {
     return "LINES";
 }
 
+// An option button; ToneFull shows the option on, ToneOff off, ToneLocked locked.
 void optionButton(Canvas& c, const std::string& word, Tone t) {
     const uint32_t on = rgb(60, 230, 90), off = rgb(120, 120, 128), locked = rgb(200, 60, 60);
+    // A plain dark square: the icon and the words are what tells one option from another.
+    const uint32_t ground = t == ToneFull ? rgb(26, 40, 46) : t == ToneOff ? rgb(30, 31, 36) : rgb(34, 24, 26);
+    std::fill(c.img.px.begin(), c.img.px.end(), ground);
     optionIcon(c, word, t);
     if (t == ToneFull) {
         cFrame(c, 2, 2, 126, 126, 14, 7, on);
@@ -1317,6 +1410,7 @@ void optionButton(Canvas& c, const std::string& word, Tone t) {
 
 void fullscreenButton(Canvas& c, bool on) {
     uint32_t col = on ? rgb(60, 230, 90) : rgb(130, 130, 138);
+    cPanel(c, rgb(56, 62, 78), rgb(26, 30, 40), rgb(110, 120, 150));
     cFrame(c, 26, 14, 102, 66, 4, 5, col);
     if (on) {
         // Arrows out to the corners.
@@ -1351,13 +1445,12 @@ void restartButton(Canvas& c, int level) {
     cLabel(c, 98, "LEVEL " + std::to_string(level), 2, rgb(255, 220, 120));
 }
 
-void moveArrow(Canvas& c, uint32_t col, uint32_t light) {
-    cLine(c, 30, 64, 98, 64, 14, light);
-    cArrow(c, 118, 64, 0, 30, 46, light);
-    cArrow(c, 10, 64, 180, 30, 46, light);
-    cLine(c, 34, 64, 94, 64, 8, col);
-    cArrow(c, 112, 64, 0, 24, 36, col);
-    cArrow(c, 16, 64, 180, 24, 36, col);
+// A round grip in the axis colour, with no direction of its own (the axis it moves along can
+// point any way on screen): a light rim, the coloured knob and a few lighter ridges across it.
+void moveGrip(Canvas& c, uint32_t col, uint32_t light) {
+    cDisc(c, 64, 64, 42, light);
+    cDisc(c, 64, 64, 34, col);
+    for (double y : {50.0, 64.0, 78.0}) cLine(c, 48, y, 80, y, 5, light);
 }
 
 struct ButtonDesign {
@@ -1385,6 +1478,7 @@ void drawModeButton(Canvas& c, const std::string& name) {
 }
 
 void drawTick(Canvas& c, const std::string&) {
+    cPanel(c, rgb(40, 84, 52), rgb(18, 44, 26), rgb(120, 200, 140));
     cLine(c, 30, 60, 54, 84, 16, rgb(60, 220, 80));
     cLine(c, 54, 84, 100, 30, 16, rgb(60, 220, 80));
     cLabel(c, 100, "GLUE", 2, rgb(230, 255, 230));
@@ -1438,20 +1532,25 @@ void drawViewButton(Canvas& c, const std::string& name) {
 
 void drawMoveButton(Canvas& c, const std::string& name) {
     if (name == "button_move_red.tga")
-        moveArrow(c, rgb(235, 40, 40), rgb(255, 170, 170));
+        moveGrip(c, rgb(235, 40, 40), rgb(255, 170, 170));
     else if (name == "button_move_green.tga")
-        moveArrow(c, rgb(40, 205, 60), rgb(170, 255, 180));
+        moveGrip(c, rgb(40, 205, 60), rgb(170, 255, 180));
     else
-        moveArrow(c, rgb(50, 100, 250), rgb(170, 200, 255));
+        moveGrip(c, rgb(50, 100, 250), rgb(170, 200, 255));
 }
 
 const char* const OptionWords[] = {"wireframe", "textures", "transparency", "lighting",  "reflect",
                                     "mirror",    "normals",  "points",       "triangles", "lines"};
 
+// An option toggle shows its "on_" image while checked, and checked means the option differs
+// from its default: wireframe, normals and points on, the other seven off. Each image shows the
+// state the scene is in while it is shown.
 void drawOption(Canvas& c, const std::string& name) {
-    Tone t = name.rfind("on_", 0) == 0 ? ToneFull : name.rfind("off_", 0) == 0 ? ToneOff : ToneLocked;
     std::string word = name.substr(name.find('_') + 1);
     word = word.substr(0, word.size() - 4);
+    bool checked = name.rfind("on_", 0) == 0;
+    bool offByDefault = word == "wireframe" || word == "normals" || word == "points";
+    Tone t = name.rfind("locked_", 0) == 0 ? ToneLocked : checked == offByDefault ? ToneFull : ToneOff;
     optionButton(c, word, t);
 }
 
@@ -1602,15 +1701,16 @@ int main(int argc, char** argv) {
     writeFile(kit / "custom.tcl", customText());
     writeFile(kit / "actions.tcl", actionsText(actions));
     for (const auto& entry : parts) {
-        writeFile(kit / (entry.first + ".mod"), modText(entry.second));
-        writeFile(kit / ("l_" + entry.first + ".mod"), modText(ghostOf(entry.second)));
+        writeFile(kit / (entry.first + ".mod"), modText(entry.second, KitScale));
+        writeFile(kit / ("l_" + entry.first + ".mod"), modText(ghostOf(entry.second), KitScale));
     }
-    writeFile(kit / "axis.mod", modText(makeAxisHandle()));
+    writeFile(kit / "axis.mod", modText(makeAxisHandle(), 1.0));
 
     // Textures: the parts' own, and the ones to paint with.
     std::map<std::string, Image> textures;
     textures["drumskin.tga"] = drumskinTexture();
     textures["pedalgrip.tga"] = pedalGripTexture();
+    textures["cymbalshine.tga"] = cymbalShineTexture();
     for (const auto& entry : textures) writeFile(kit / entry.first, tga(entry.second));
     for (const PaintTexture& t : PaintTextures) writeFile(kit / t.folder / t.name, tga(paintTexture(t.size, t.pixel)));
 

@@ -222,8 +222,9 @@ bool e2eStartDisplay(E2eSession* s) {
     if (pipe(fds) != 0) return false;
     SpawnSetup setup;
     setup.keepFd = fds[1];
-    s->server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp", "-noreset"},
+    const std::string screen = std::to_string(s->width) + "x" + std::to_string(s->height) + "x24";
+    s->server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                       "-noreset"},
                       setup);
     close(fds[1]);
     std::string number;
@@ -366,9 +367,9 @@ bool e2eShot(E2eSession* s, E2eImage* out) {
     std::string path = s->kitDir + "/shot.rgb";
     if (!runTool({"import", "-display", s->display, "-window", "root", "-depth", "8", "rgb:" + path}, "")) return false;
     std::string bytes = readFile(path);
-    if (bytes.size() != (size_t)e2eWidth * e2eHeight * 3) return false;
-    s->last.width = e2eWidth;
-    s->last.height = e2eHeight;
+    if (bytes.size() != (size_t)s->width * s->height * 3) return false;
+    s->last.width = s->width;
+    s->last.height = s->height;
     s->last.rgb.assign(bytes.begin(), bytes.end());
     if (out) *out = s->last;
     return true;
@@ -635,15 +636,18 @@ bool e2eSplashShown(const E2eSession* s, const E2eImage& screen) {
 
 // ---- Axis handles -------------------------------------------------------------------------------
 
-E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis) {
+E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis, bool activeOnly) {
     E2eHandles found;
     std::vector<E2eRgb> colours = pictureColours(e2eUiImage(s, HandleImages[axis]));
     if (colours.empty() || screen.width == 0) return found;
     int w = screen.width, h = screen.height;
     std::vector<signed char> mark((size_t)w * h, 0);
-    for (int i = 0; i < w * h; i++) mark[i] = (signed char)handlePixel(&screen.rgb[(size_t)i * 3], colours);
-    // Connected groups of handle pixels the size of a handle's arrow; larger groups are the top
-    // row's move buttons (twice the size) or parts of the scene.
+    for (int i = 0; i < w * h; i++) {
+        mark[i] = (signed char)handlePixel(&screen.rgb[(size_t)i * 3], colours);
+        if (activeOnly && mark[i] == 1) mark[i] = 0;
+    }
+    // Connected groups of handle pixels the size of a handle's round grip; larger groups are the
+    // top row's move buttons (twice the size) or parts of the scene.
     std::vector<int> stack;
     for (int start = 0; start < w * h; start++) {
         if (mark[start] <= 0) continue;
@@ -669,7 +673,7 @@ E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis)
                 }
         }
         int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-        if (bw < 30 || bw > 60 || bh < 12 || bh > 34 || count < 250) continue;
+        if (bw < 30 || bw > 60 || bh < 30 || bh > 60 || count < 250) continue;
         if (found.count == 2) {
             found.count = 3;  // more than a pair: not trusted
             break;
@@ -680,6 +684,34 @@ E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis)
     }
     if (found.count > 2) found.count = 0;
     return found;
+}
+
+namespace {
+
+// The top-left corner and size of the sticky move button of the axis: from the right of the top
+// row, zoom, pan, rotate, then the blue, green and red sticky buttons.
+void stickyButton(const E2eSession* s, int axis, int* x, int* y, int* size) {
+    double scale = s->width / 1024.0, m = scale * 10.0;
+    int big = std::min(128, std::max(64, (int)(scale * 128.0)));
+    int at = (int)(s->width - (big + m));
+    for (int i = 0; i < 5 - axis; i++) at = (int)(at - (big + m));
+    *x = at, *y = (int)m, *size = big;
+}
+
+}  // namespace
+
+bool e2eStickyShown(const E2eSession* s, const E2eImage& screen, int axis) {
+    int x = 0, y = 0, size = 0;
+    stickyButton(s, axis, &x, &y, &size);
+    E2eImage whole = e2eScaled(e2eUiImage(s, HandleImages[axis]), size, size);
+    // Its round grip only: the scene may show through the keyed corners.
+    const int inset = size / 5, side = size - 2 * inset;
+    E2eImage grip;
+    grip.width = grip.height = side;
+    for (int row = 0; row < side; row++)
+        grip.rgb.insert(grip.rgb.end(), whole.rgb.begin() + ((size_t)(row + inset) * size + inset) * 3,
+                        whole.rgb.begin() + ((size_t)(row + inset) * size + inset + side) * 3);
+    return e2eBestMatchNear(screen, x + inset, y + inset, grip, 2) > 0.8;
 }
 
 namespace {
@@ -846,6 +878,22 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
             before = h;
             return still;
         });
+        if (h.count == 0 && e2eStickyShown(s, s->last, axis)) {
+            // Faded over a part of like colour the handles are not told apart: the axis's sticky
+            // button makes it the one being moved, which draws them fully.
+            int bx = 0, by = 0, size = 0;
+            stickyButton(s, axis, &bx, &by, &size);
+            if (!e2eClickButton(s, bx, by, size)) return fail("xdotool failed");
+            before = E2eHandles();
+            e2eWaitUntil(s, 3.0, [&](const E2eImage& shot) {
+                h = e2eFindHandles(s, shot, axis, true);
+                bool still = h.count > 0 && h.count == before.count;
+                for (int i = 0; still && i < h.count; i++)
+                    still = std::fabs(h.at[i].x - before.at[i].x) < 1.5 && std::fabs(h.at[i].y - before.at[i].y) < 1.5;
+                before = h;
+                return still;
+            });
+        }
         if (h.count == 0) return fail("no handles found");
         int pick = -1;
         for (int i = 0; i < h.count; i++)
@@ -858,8 +906,8 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
             return fail("xdotool failed");
         // The pressed handle's axis becomes the one being moved: its handles are drawn fully.
         bool grabbed = e2eWaitUntil(s, 2.0, [&](const E2eImage& shot) {
-            E2eHandles g = e2eFindHandles(s, shot, axis);
-            return g.count > 0 && g.active[0];
+            E2eHandles g = e2eFindHandles(s, shot, axis, true);
+            return g.count > 0;
         });
         if (!grabbed) {
             e2eXdotool(s, {"mouseup", "1"});
@@ -871,7 +919,8 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
         E2ePoint relative{};
         for (int step = 0; step < 400 && e2eNowSeconds() < end; step++) {
             E2eHandles all[3];
-            for (int a = 0; a < 3; a++) all[a] = e2eFindHandles(s, s->last, a);
+            // The moving axis's handles are drawn fully: only those count for it.
+            for (int a = 0; a < 3; a++) all[a] = e2eFindHandles(s, s->last, a, a == axis);
             // The axis's handles are drawn fully while it is the one being moved; when none is,
             // it has snapped (and the drag must stop before it turns the view instead).
             bool moving = false;
@@ -915,7 +964,8 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
         }
         e2eXdotool(s, {"mouseup", "1"});
         e2ePause(0.1);
-        if (e2eShot(s) && e2eFindHandles(s, s->last, axis).count == 0) return true;
+        if (e2eShot(s) && e2eFindHandles(s, s->last, axis).count == 0 && !e2eStickyShown(s, s->last, axis))
+            return true;
     }
     return fail("did not snap in time");
 }
@@ -927,7 +977,7 @@ bool e2eSnapAll(E2eSession* s, const std::vector<int>& axes, std::string* why) {
             return false;
         }
         // An axis whose handles have gone was snapped (or the part glued) meanwhile.
-        if (e2eFindHandles(s, s->last, axis).count == 0) continue;
+        if (e2eFindHandles(s, s->last, axis).count == 0 && !e2eStickyShown(s, s->last, axis)) continue;
         if (!e2eSnapAxis(s, axis, why)) return false;
     }
     return true;

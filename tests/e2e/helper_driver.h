@@ -46,6 +46,8 @@ struct E2eSession {
     // size limit in bytes (-1: none), as `ulimit -f` sets one.
     bool consoleClosed = false;
     long long fileSizeLimit = -1;
+    int width = 1024;         // the X screen's size (the program starts in full screen); the
+    int height = 768;         // layout constants below are those of 1024 x 768
 };
 
 // Where things are in a 1024 x 768 window.
@@ -63,7 +65,7 @@ enum {
 
 // Copies the sample kit into a fresh temporary folder. false on failure.
 bool e2eMakeKitCopy(E2eSession* s);
-// Starts the test's own Xvfb (1024 x 768 x 24) and waits until it accepts clients.
+// Starts the test's own Xvfb (the session's width x height x 24) and waits until it accepts clients.
 bool e2eStartDisplay(E2eSession* s);
 // Starts the program in the kit copy on that display, with the dummy audio driver and BROWSER
 // pointing at a recorder; args are the arguments after the program's path.
@@ -171,7 +173,11 @@ struct E2eHandles {
     E2ePoint at[2];
     bool active[2];
 };
-E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis);
+// With activeOnly only handles drawn fully count (those of the axis being moved), which tells them
+// apart also over a scene of similar colours.
+E2eHandles e2eFindHandles(const E2eSession* s, const E2eImage& screen, int axis, bool activeOnly = false);
+// The sticky move button of the axis shows (faded or active) in the top right row.
+bool e2eStickyShown(const E2eSession* s, const E2eImage& screen, int axis);
 // Presses on a handle of the axis and drags it toward the part's place in small steps, re-reading
 // the screen, until the axis snaps (its handles disappear), then releases. false with a reason.
 bool e2eSnapAxis(E2eSession* s, int axis, std::string* why);

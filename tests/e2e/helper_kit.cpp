@@ -137,7 +137,7 @@ bool e2eWaitStill(E2eSession* s, E2eRect r, double seconds) {
 std::vector<int> e2eAxesShown(E2eSession* s) {
     std::vector<int> axes;
     for (int a = 0; a < 3; a++)
-        if (e2eFindHandles(s, s->last, a).count > 0) axes.push_back(a);
+        if (e2eFindHandles(s, s->last, a).count > 0 || e2eStickyShown(s, s->last, a)) axes.push_back(a);
     return axes;
 }
 

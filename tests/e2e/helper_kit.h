@@ -53,7 +53,9 @@ bool e2eWaitStill(E2eSession* s, E2eRect r, double seconds = 5.0);
 // ---- Axis handles -------------------------------------------------------------------------------
 
 // The axes (0 x, 1 y, 2 z) whose handles the last screenshot shows; one of a pair may lie outside
-// the window or under a button.
+// the window or under a button, and a handle faded over a coloured part may not be told from it:
+// an axis whose sticky button shows at the top right (shown for the axes not in place while a part
+// is placed, as the handles are) counts as shown too.
 std::vector<int> e2eAxesShown(E2eSession* s);
 // Takes screenshots until exactly those axes show handles.
 bool e2eWaitAxes(E2eSession* s, const std::vector<int>& axes, double seconds = 10.0);

@@ -146,15 +146,16 @@ bool buildChildren(E2eSession* s, const E2eKit& kit, int node, std::vector<bool>
 
 const char* const OptionWords[] = {"wireframe", "textures", "transparency", "lighting", "reflect", "mirror"};
 
-// Which option picture ("off_wireframe", "locked_lighting", ...) bar slot k shows, "" for none.
+// Which picture of its option ("off_wireframe", "on_wireframe", "locked_wireframe", ... for the
+// option of slot k, the options following the kit icon in order) bar slot k shows, "" for none.
 std::string optionShown(E2eSession* s, int k) {
     std::vector<std::string> names;
     std::vector<E2eImage> pictures;
-    for (const char* word : OptionWords)
-        for (const char* kind : {"off_", "on_", "locked_"}) {
-            names.push_back(std::string(kind) + word);
-            pictures.push_back(e2eUiImage(s, names.back()));
-        }
+    if (k < 1 || k > (int)(sizeof OptionWords / sizeof OptionWords[0])) return "";
+    for (const char* kind : {"off_", "on_", "locked_"}) {
+        names.push_back(std::string(kind) + OptionWords[k - 1]);
+        pictures.push_back(e2eUiImage(s, names.back()));
+    }
     int i = e2eBarPicture(s->last, k, pictures);
     return i < 0 ? "" : names[i];
 }

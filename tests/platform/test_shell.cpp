@@ -136,14 +136,14 @@ TEST_F(PlatformOpenUrl, StartsXdgOpenWhenBrowserIsEmpty) {
     EXPECT_EQ(records[0], expectedRecord("https://example.com/default"));
 }
 
-// Children that ended are reaped by later calls, so none stays behind as a zombie.
-TEST_F(PlatformOpenUrl, ReapsEndedChildrenOnLaterCalls) {
+// Each child is reaped as soon as it ends, with no later call: none stays behind as a zombie
+// while the program goes on without opening another page.
+TEST_F(PlatformOpenUrl, ReapsEachChildAsSoonAsItEnds) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(platformOpenUrl("https://example.com/"), 1);
-    waitForRecords(log, 3);
+    ASSERT_EQ(waitForRecords(log, 3).size(), 3u);
     bool noChildren = testPollUntil([] {
-        platformOpenUrl(nullptr);  // refused, but reaps
         siginfo_t info{};
-        // WNOWAIT: looks without reaping, so only the call above can have reaped them.
+        // WNOWAIT: looks without reaping, so only the opener can have reaped them.
         return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
     });
     EXPECT_TRUE(noChildren);

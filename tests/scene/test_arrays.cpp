@@ -186,7 +186,7 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndALoadKeepsWhatWasCaptured) 
     int32_t a = load("a", quad);
     ASSERT_NE(a, 0);
     EXPECT_EQ(scene.vertexCapacity, 4);
-    EXPECT_EQ(scene.lineVertexCapacity, 9);  // three per triangle and three per model
+    EXPECT_EQ(scene.lineVertexCapacity, 11);  // two per corner and three per model
     sceneRender(&scene);
     EXPECT_FALSE(allUncaptured(model(a)));
     const std::vector<int32_t> capturedA = caches(model(a));
@@ -197,7 +197,7 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndALoadKeepsWhatWasCaptured) 
     int32_t b = load("b", two);
     ASSERT_NE(b, 0);
     EXPECT_EQ(scene.vertexCapacity, 4 + 8);
-    EXPECT_EQ(scene.lineVertexCapacity, 18);
+    EXPECT_EQ(scene.lineVertexCapacity, 22);
     EXPECT_EQ(caches(model(a)), capturedA) << "a's ranges stay where the capture frame put them";
     EXPECT_TRUE(allUncaptured(model(b)));
     EXPECT_EQ(scene.vertexCount, 4);
@@ -213,7 +213,7 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndALoadKeepsWhatWasCaptured) 
     int32_t d = load("d", two);  // takes b's registry slot
     ASSERT_NE(d, 0);
     EXPECT_EQ(scene.vertexCapacity, 4 + 4 + 8);
-    EXPECT_EQ(scene.lineVertexCapacity, 27);
+    EXPECT_EQ(scene.lineVertexCapacity, 33);
 
     testing::internal::CaptureStdout();
     gl.clear();

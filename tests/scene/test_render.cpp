@@ -562,12 +562,12 @@ TEST_F(Render, RefusedVertexAnswersNoIndexAndTheLimitIsPrinted) {
 TEST_F(Render, FullLineArraysPrintTheNormalLimitOncePerRebuild) {
     FakeGL gl;
     ASSERT_NE(load("m", layerLine("a", 1, 0, 0) + renderTestQuad(1, 0, 0, 1, 1, 0)), 0);
-    ASSERT_EQ(scene.lineVertexCapacity, 9);  // three per triangle, three for the model
-    for (int i = 0; i < 9; i++) EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), i);
+    ASSERT_EQ(scene.lineVertexCapacity, 11);  // two per corner, three for the model
+    for (int i = 0; i < 11; i++) EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), i);
     testing::internal::CaptureStdout();
     EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), sceneVertexRefused);
     EXPECT_EQ(scenePushLineVertex(&scene, 0, 0, 0, 1, 0, 0), sceneVertexRefused);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "woops normal limit reached = 9\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "woops normal limit reached = 11\n");
     EXPECT_EQ(scene.lineFill, 0);
 
     // The normals display finds nothing to build: the instance stays dirty and nothing is drawn.
@@ -700,6 +700,60 @@ TEST_F(Render, NormalLinesAreBuiltOnceThenDrawn) {
     ASSERT_EQ(sceneSelect(&scene, id), 1);
     frame(gl);
     EXPECT_EQ(gl.countWith("drawArrays", GL_LINES), 0);
+}
+
+// Models of many short strips (triangles and quads, a mirrored layer, a child model) get the
+// whole normals display: every corner's line is built and drawn, and no limit line is printed.
+TEST_F(Render, NormalsDisplayOfManyShortStripsIsWhole) {
+    FakeGL gl;
+    struct Case {
+        const char* name;
+        int triangles, quads;
+        bool mirrored, child;
+    };
+    const Case cases[] = {
+        {"triangles", 40, 0, false, false},
+        {"quads", 0, 30, false, false},
+        {"mixed, mirrored, with a child", 12, 9, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sceneReset(&scene, 1);
+        std::string points = "points\n", strips = "triangles\n";
+        int id = 1, corners = 0;
+        for (int i = 0; i < c.triangles; i++, id += 3, corners += 3) {
+            points += std::to_string(id) + " " + std::to_string(i) + " 0 0\n" + std::to_string(id + 1) + " " +
+                      std::to_string(i) + " 1 0\n" + std::to_string(id + 2) + " " + std::to_string(i + 1) + " 0 0\n";
+            strips += "0 " + std::to_string(id) + " " + std::to_string(id + 1) + " " + std::to_string(id + 2) + "\n";
+        }
+        for (int i = 0; i < c.quads; i++, id += 4, corners += 4) {
+            points += std::to_string(id) + " " + std::to_string(i) + " 2 0\n" + std::to_string(id + 1) + " " +
+                      std::to_string(i + 1) + " 2 0\n" + std::to_string(id + 2) + " " + std::to_string(i) +
+                      " 3 0\n" + std::to_string(id + 3) + " " + std::to_string(i + 1) + " 3 0\n";
+            strips += "1 " + std::to_string(id) + " " + std::to_string(id + 1) + " " + std::to_string(id + 2) + " " +
+                      std::to_string(id + 3) + "\n";
+        }
+        std::string layer = c.mirrored ? "layer a 1 1 1 double mirror x\n" : "layer a 1 1 1 double\n";
+        std::string text = points + layer + strips;
+        int expected = 2 * corners;
+        if (c.child) {
+            writeFile("leaf.mod", text);
+            text += "child leaf 0 0 5 1 0 0 0 1 0 0 0 1 1 1 1\n";
+            expected *= 2;
+        }
+        ASSERT_NE(load("m", text), 0);
+        sceneSetNormals(&scene, 1);
+        testing::internal::CaptureStdout();
+        frame(gl);
+        gl.clear();
+        frame(gl);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(scene.lineVertexCount, expected);
+        int drawn = 0;
+        for (auto& draw : gl.draws)
+            if (draw.mode == GL_LINES) drawn += draw.count;
+        EXPECT_EQ(drawn, expected);
+    }
 }
 
 TEST(RenderMaths, EdgeAverageAndReflectionOnTheViewAxis) {

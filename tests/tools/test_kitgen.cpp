@@ -233,9 +233,11 @@ std::vector<std::string> buttonNames() {
 }
 
 // The buttons whose black pixels the program makes transparent.
+// The buttons the program draws with black made transparent: the menu, the top right row's state
+// and sticky move buttons and the axis handles.
 bool keyedButton(const std::string& name) {
-    return name == "button_tsmo.tga" || name.rfind("button_move_", 0) == 0 || name.rfind("on_", 0) == 0 ||
-           name.rfind("off_", 0) == 0 || name.rfind("locked_", 0) == 0;
+    return name == "button_tsmo.tga" || name.rfind("button_move_", 0) == 0 || name == "button_zoom.tga" ||
+           name == "button_pan.tga" || name == "button_rotate.tga";
 }
 
 std::set<std::string> filesIn(const std::string& folder) {
@@ -328,6 +330,7 @@ TEST(tools_KitModels, FrontFacesWindClockwiseWithOutwardNormals) {
         eachModel(top, [&](Model* model) {
             for (int l = 0; l < vantuTableCount(&model->layers); l++) {
                 ModelLayer* layer = static_cast<ModelLayer*>(vantuTableAt(&model->layers, l, 1));
+                if (vantuTableCount(&layer->polygons) == 0) continue;  // line records only
                 double volume = 0.0;
                 int badCorners = 0;
                 for (int p = 0; p < vantuTableCount(&layer->polygons); p++) {
@@ -440,19 +443,35 @@ TEST(tools_KitModels, PartsAndHandleAreLargeEnoughForASnapWindowOfSomePixels) {
     EXPECT_EQ(1, greens);
     EXPECT_EQ(1, blues);
 
+    // A drag pixel moves the part 1.8 units. Every part is at least as large as the handle, which
+    // then keeps its size: the snap window (2 % of the handle distance) is two drag pixels or more.
+    // On screen the handles stand at most 1.7 handle distances from the part's centre, and the
+    // view is fitted to the largest model loaded: a handle distance under a fifth of that (the
+    // largest model of the assembly the part is placed in, or the handle) keeps the handles between
+    // the top buttons and the bar (the end-to-end tests show it at 1024 x 768 and 800 x 600).
     const float unitsPerPixel = 1.8f;
     Database db = readDatabase();
     for (size_t i = 1; i < db.nodes.size(); i++) {  // the root is never placed
         Model* model = loadKitModel(db.nodes[i].id);
         if (!model) continue;
         float extent = largestExtent(model);
-        EXPECT_GE(extent, 150.0f) << db.nodes[i].id;
-        EXPECT_LE(extent, 500.0f) << db.nodes[i].id;
+        EXPECT_GE(extent, handleExtent) << db.nodes[i].id;
         float r = extent / handleExtent, scale = 1.0f;
         if (r < 1.0f) scale = std::max(r, 0.25f) * 1.25f;
         float handleDistance = handleMaxX * 1.2f * scale;
         float windowPixels = 2.0f * 0.01f * handleDistance / unitsPerPixel;
         EXPECT_GE(windowPixels, 2.0f) << db.nodes[i].id << ": handle distance " << handleDistance;
+        size_t parent = 0;
+        for (size_t n = 0; n < db.nodes.size(); n++)
+            if (std::find(db.nodes[n].children.begin(), db.nodes[n].children.end(), i) != db.nodes[n].children.end())
+                parent = n;
+        float view = handleExtent;
+        for (size_t c : db.nodes[parent].children) {
+            Model* sibling = loadKitModel("l_" + db.nodes[c].id);
+            if (sibling) view = std::max(view, largestExtent(sibling));
+            modelFree(sibling);
+        }
+        EXPECT_LE(handleDistance, 0.19f * view) << db.nodes[i].id << ": handles too far out for the view";
         modelFree(model);
     }
     modelFree(handle);
@@ -514,7 +533,8 @@ TEST(tools_KitImages, KitImagesButtonsAndPaintTexturesRead) {
         EXPECT_NE(readPicture(off).rgb, readPicture(on).rgb) << "action " << i;
     }
 
-    // The same buttons at both sizes; the made-transparent ones drawn on black.
+    // The same buttons at both sizes; the made-transparent ones drawn on black (or filling their
+    // square), every other one without a pixel of pure black, since nothing keys it away.
     EXPECT_EQ(filesIn(KitRoot + "/ui"), filesIn(KitRoot + "/ui64"));
     for (const std::string& name : buttonNames())
         for (int size : {128, 64}) {
@@ -522,8 +542,13 @@ TEST(tools_KitImages, KitImagesButtonsAndPaintTexturesRead) {
             expectPicture(path, size, size);
             Picture p = readPicture(path);
             if (p.rgb.empty()) continue;
-            if (keyedButton(name)) {
+            if (keyedButton(name) && name.rfind("button_move_", 0) == 0) {
                 EXPECT_EQ(0, p.rgb[0] + p.rgb[1] + p.rgb[2]) << path << ": corner not black";
+            }
+            if (!keyedButton(name)) {
+                bool black = false;
+                for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) black = black || p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2] == 0;
+                EXPECT_FALSE(black) << path << ": shown as drawn, yet holds pure black";
             }
             if (name == "solid_white.tga") {
                 EXPECT_TRUE(std::all_of(p.rgb.begin(), p.rgb.end(), [](unsigned char c) { return c == 255; }));
