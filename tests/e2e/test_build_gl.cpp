@@ -29,9 +29,10 @@ TEST_F(E2eTest, FaceTurnedToTheViewerIsDrawnInItsFullColour) {
     ASSERT_GE(slot, 0) << e2eBarText(&session, kit);
     ASSERT_TRUE(e2eClickBar(&session, slot));
     ASSERT_TRUE(e2eWaitAxes(&session, {0, 1}));
-    // The front face: a patch of more than 30 x 30 pixels (the move handle's small white hub
-    // adds a few hundred).
-    EXPECT_GT(e2eCountNear(session.last, scene, felt, 12), 1000);
+    // The front face: a patch of more than 25 x 25 pixels. An axis grip may cover part of the
+    // felt's 35 x 35, depending on where the handles ended their fly-in; a face culled or drawn
+    // dark leaves fewer than 50.
+    EXPECT_GT(e2eCountNear(session.last, scene, felt, 12), 600);
 }
 
 // ---- One part ----------------------------------------------------------------------------------------
