@@ -53,7 +53,7 @@ bool pumpForReshape(int width, int height, VantuEvent* reshape) {
         }
         if (!seen) platformSleep(10);
     }
-    vantuSetEventHandler(appOnEvent);
+    vantuSetEventHandler(frameOnEvent);
     return seen;
 }
 
@@ -91,9 +91,9 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args) 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     vantuSetFramePause(0);
     // What an earlier start in this process left: its scene (closed while the window its textures
-    // live in is still there), its panels and images, the random sequence. appInit resets the
+    // live in is still there), its panels and images, the random sequence. startupInit resets the
     // application itself and the toolkit's window, input, fonts and view.
-    sceneFree(&appState()->scene);
+    sceneFree(appState()->scene);
     vantuDeleteAllPanels();
     vantuResetTGA();
     vantuRandomReset();
@@ -104,16 +104,16 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args) 
     argv.clear();
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    appInit((int)words.size(), argv.data());
+    startupInit((int)words.size(), argv.data());
 
     VantuEvent reshape;
     if (!pumpForReshape(0, 0, &reshape)) return false;
-    // What appMain does before it enters the main loop, whose first event is that reshape.
-    uiShowSplash();
-    uiBuildMain();
-    stateLoad();
+    // What startupMain does before it enters the main loop, whose first event is that reshape.
+    screensShowSplash();
+    screensBuildMain();
+    saveStateRead();
     buildGoToRoot();
-    appOnEvent(&reshape);
+    frameOnEvent(&reshape);
     return true;
 }
 
@@ -140,7 +140,7 @@ bool appWinResize(int width, int height) {
     vantuPlatformSetWindowed(width, height);
     VantuEvent reshape;
     if (!pumpForReshape(width, height, &reshape)) return false;
-    appOnEvent(&reshape);
+    frameOnEvent(&reshape);
     return true;
 }
 
@@ -152,7 +152,7 @@ void appWinSend(int type, int x, int y, int button, int key) {
     e.y = y;
     e.button = button;
     e.key = key;
-    appOnEvent(&e);
+    frameOnEvent(&e);
 }
 
 VantuWidget* appWinWidget(const char* name, const char* panel) {

@@ -53,22 +53,22 @@ TEST(RandomRange, FollowsTheSharedSequenceWithTheBoundsInOrder) {
     for (int i = 0; i < 300; i++) {
         int r = seq.next();
         switch (i % 3) {
-            case 0: EXPECT_FLOAT_EQ(appRandomRange(-5.0f, 3.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
-            case 1: EXPECT_FLOAT_EQ(appRandomRange(3.0f, -5.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
+            case 0: EXPECT_FLOAT_EQ(buildRandomRange(-5.0f, 3.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
+            case 1: EXPECT_FLOAT_EQ(buildRandomRange(3.0f, -5.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
             default: EXPECT_EQ(vantuRandomNext(), r) << i; break;  // one sequence for both
         }
     }
     // Equal bounds give the bound and still draw.
     int r = seq.next();
     (void)r;
-    EXPECT_FLOAT_EQ(appRandomRange(2.0f, 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(buildRandomRange(2.0f, 2.0f), 2.0f);
     EXPECT_EQ(vantuRandomNext(), seq.next());
 }
 
 TEST(RandomRange, BothEndsOccur) {
     float lowest = 100, highest = -100;
     for (int i = 0; i < 400000 && (lowest > -1.5f || highest < 2.5f); i++) {
-        float v = appRandomRange(2.5f, -1.5f);
+        float v = buildRandomRange(2.5f, -1.5f);
         ASSERT_GE(v, -1.5f);
         ASSERT_LE(v, 2.5f);
         if (v < lowest) lowest = v;
@@ -109,13 +109,12 @@ protected:
         // gear: (0, 0, 0) to (2, 1, 1), centre (1, 0.5, 0.5), largest extent 2.
         ASSERT_TRUE(appTestWriteKitFile(root, "gear.mod", appTestBoxModel("body", 0, 0, 0, 2, 1, 1, 1, 1, 1)));
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        appTestStartScene();
+        ASSERT_EQ(startupReadKitFiles(), 1);
     }
     AppState* state() { return appState(); }
     PartNode* find(const char* id) { return partsFind(appState(), id); }
     SceneInstance* instance(int32_t id) {
-        SceneContext* scene = &appState()->scene;
+        SceneContext* scene = appState()->scene;
         return sceneModelInstance(scene, sceneFindModel(scene, id));
     }
     std::string root;
@@ -130,8 +129,7 @@ TEST_F(BuildTest, PlacingScalesTheHandleToThePart) {
     const Case cases[] = {{2.0f, 0.625f, 1.5f}, {20.0f, 0.3125f, 7.5f}, {0.5f, 1.0f, 0.6f}};
     for (const Case& c : cases) {
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        appTestStartScene();
+        ASSERT_EQ(startupReadKitFiles(), 1);
         ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(c.arm)));
         AppState* s = state();
         s->difficulty = 0;
@@ -157,8 +155,7 @@ TEST_F(BuildTest, DifficultyDisplacesThatManyAxesInOrderXYZ) {
     ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(2.0f)));  // distance 1.5
     for (int32_t difficulty : {0, 1, 2, 3, 7}) {
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        appTestStartScene();
+        ASSERT_EQ(startupReadKitFiles(), 1);
         AppState* s = state();
         s->difficulty = difficulty;
         PartNode* gear = find("gear");
@@ -315,7 +312,7 @@ TEST_F(BuildTest, ChildModelsLoadInTheirUnbuiltOrBuiltForm) {
     ASSERT_TRUE(appTestWriteKitFile(root, "a.mod", appTestBoxModel("body", 50, 0, 0, 52, 2, 2, 1, 1, 1)));
     ASSERT_TRUE(appTestWriteKitFile(root, "b.mod", appTestBoxModel("body", 10, 0, 0, 12, 2, 2, 1, 1, 1)));
     AppState* s = state();
-    SceneContext* scene = &s->scene;
+    SceneContext* scene = s->scene;
     PartNode* a = find("a");
     PartNode* b = find("b");
     b->built = 1;
@@ -352,7 +349,7 @@ TEST_F(BuildTest, MoveModelMovesOneModelRelatively) {
     EXPECT_FLOAT_EQ(instance(gear)->translation[1], 4.0f);
     EXPECT_FLOAT_EQ(instance(gear)->translation[2], 6.0f);
     // An id that names no model moves nothing, not even the model selected before.
-    sceneSelect(&s->scene, gear);
+    sceneSelect(s->scene, gear);
     buildMoveModel(gear + 100, 5, 5, 5);
     buildMoveModel(0, 5, 5, 5);
     EXPECT_FLOAT_EQ(instance(gear)->translation[0], 2.0f);

@@ -60,7 +60,7 @@ protected:
         e.x = x;
         e.y = y;
         e.value = value;
-        appOnEvent(&e);
+        frameOnEvent(&e);
     }
     void press(int32_t button, int32_t x = 0, int32_t y = 0) { send(VantuEventButton, button, x, y); }
     void release(int32_t x = 0, int32_t y = 0) { send(VantuEventButton, VantuButtonNone, x, y); }

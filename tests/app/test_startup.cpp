@@ -41,7 +41,7 @@ TEST(CommandLine, OptionsTable) {
         appState()->fullScreen = 0;
         std::vector<char*> argv;
         for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
-        appParseCommandLine((int)argv.size(), argv.empty() ? nullptr : argv.data());
+        startupParseCommandLine((int)argv.size(), argv.empty() ? nullptr : argv.data());
         const AppState* s = appState();
         EXPECT_EQ(s->fullScreen, c.fullScreen) << c.label;
         EXPECT_EQ(s->deviceMode, c.deviceMode) << c.label;
@@ -53,7 +53,7 @@ TEST(CommandLine, OptionsTable) {
 TEST(CommandLine, ArgcBoundsTheArguments) {
     appTestReset("/kits");
     char* argv[] = {const_cast<char*>("./tessimo"), const_cast<char*>("-iphone")};
-    appParseCommandLine(1, argv);
+    startupParseCommandLine(1, argv);
     EXPECT_EQ(appState()->deviceMode, 0);
     EXPECT_EQ(appState()->width, 1024);
 }

@@ -25,6 +25,7 @@
 #include "app/savestate.h"
 #include "app/sound.h"
 #include "app/startup.h"
+#include "app/paths.h"
 #include "app/state.h"
 #include "common/file.h"
 #include "common/script.h"
@@ -88,14 +89,13 @@ inline const std::string& appFuzzRoot() {
 // Path of a file in the kit folder.
 inline std::string appFuzzKitFile(const char* name) { return appFuzzRoot() + "/drummock/" + name; }
 
-// The application state cleared to its start values (the scene kept), the tree and the actions
-// freed, and the roots pointed at the fuzz kit.
+// The application state cleared to its start values, the tree and the actions freed, and the roots
+// pointed at the fuzz kit. The scene, with the models the actions move, stays as it is (the record's
+// reset leaves it alone), so it is not the application's whole reset.
 inline void appFuzzResetState() {
     partsFreeAll();
     actionsFreeAll();
-    SceneContext scene = appState()->scene;
     appStateReset();
-    appState()->scene = scene;
     appState()->assetRoot = appFuzzRoot().c_str();
     appState()->kitRoot = appFuzzRoot().c_str();
 }
@@ -229,19 +229,19 @@ inline bool appFuzzCheckTree(const AppFuzzTree& tree, uint32_t seed) {
     APPFUZZ_CHECK(std::memcmp(stored.data(), flags.data(), n) == 0);
 
     // The saved state of the tree, or none when it does not fit the record; read back after clearing.
-    unsigned char record[StateRecordSize];
+    unsigned char record[SaveStateRecordSize];
     int32_t difficulty = (int32_t)(seed % 5);
-    size_t length = stateEncode(root, difficulty, record, sizeof record);
-    if (n > StateRecordSize - 3) {
+    size_t length = saveStateEncode(root, difficulty, record, sizeof record);
+    if (n > SaveStateRecordSize - 3) {
         APPFUZZ_CHECK(length == 0);
         return true;
     }
-    APPFUZZ_CHECK(length == n + 3 && record[0] == StateFileVersion && record[2] == difficulty);
+    APPFUZZ_CHECK(length == n + 3 && record[0] == SaveStateVersion && record[2] == difficulty);
     APPFUZZ_CHECK(appFuzzStateValid(record, length));
     partsClearBuilt(root);
     for (PartNode* node : tree.pre) APPFUZZ_CHECK(!node->built);
     int32_t readDifficulty = -1;
-    APPFUZZ_CHECK(stateDecode(root, &readDifficulty, record, length) == 1 && readDifficulty == difficulty);
+    APPFUZZ_CHECK(saveStateDecode(root, &readDifficulty, record, length) == 1 && readDifficulty == difficulty);
     for (size_t i = 0; i < n; i++) APPFUZZ_CHECK(tree.post[i]->built == flags[i]);
     return true;
 }
@@ -256,7 +256,7 @@ inline bool appFuzzNoOpenFiles() {
 inline bool appFuzzCustomHasNoEffect(const std::string& path) {
     unsigned char before[sizeof(AppState)];
     std::memcpy(before, appState(), sizeof before);
-    scriptRead(path.c_str(), "#", 1, appOnCustomLine, appState());
+    scriptRead(path.c_str(), "#", 1, partsOnCustomLine, appState());
     APPFUZZ_CHECK(std::memcmp(before, appState(), sizeof before) == 0);
     return true;
 }
@@ -281,7 +281,7 @@ inline AppFuzzResult appFuzzDatabase(const uint8_t* data, size_t size) {
 // marker points 9001 and 9002. "cymbal" is there only in its unbuilt form, l_cymbal.
 inline const std::vector<int32_t>& appFuzzActionModels() {
     static const std::vector<int32_t> ids = [] {
-        SceneContext* scene = &appState()->scene;
+        SceneContext* scene = appState()->scene;
         sceneInit(scene);
         std::vector<int32_t> loaded;
         const char* box =
@@ -303,7 +303,7 @@ inline const std::vector<int32_t>& appFuzzActionModels() {
 
 // Every model back at rest, so one input's poses never carry into the next.
 inline void appFuzzRestModels() {
-    SceneContext* scene = &appState()->scene;
+    SceneContext* scene = appState()->scene;
     for (int32_t id : appFuzzActionModels()) {
         sceneDeselect(scene);
         sceneSelect(scene, id);
@@ -324,11 +324,11 @@ struct AppFuzzStep {
 
 inline std::vector<AppFuzzStep> appFuzzSteps() {
     std::vector<AppFuzzStep> steps;
-    AppState* s = appState();
-    for (int32_t i = 0; i < AppActionSlots; i++) {
+    const ActionsRecord* actions = actionsRecord();
+    for (int32_t i = 0; i < ActionSlots; i++) {
         bool noReverse = false;
-        for (ActionStep* step = s->actions[i]; step; step = step->next) {
-            steps.push_back({step, noReverse, i < s->actionCount});
+        for (ActionStep* step = actions->slots[i]; step; step = step->next) {
+            steps.push_back({step, noReverse, i < actions->count});
             if (step->kind == ActionNoReverse) noReverse = true;
         }
     }
@@ -337,7 +337,7 @@ inline std::vector<AppFuzzStep> appFuzzSteps() {
 
 // The scene has a model for the step's layer, as written or in its unbuilt form.
 inline bool appFuzzLayerFound(const ActionStep* step) {
-    SceneContext* scene = &appState()->scene;
+    SceneContext* scene = appState()->scene;
     if (sceneFindIdByName(scene, step->layer)) return true;
     std::string unbuilt = std::string("l_") + step->layer;
     return sceneFindIdByName(scene, unbuilt.c_str()) != 0;
@@ -345,10 +345,10 @@ inline bool appFuzzLayerFound(const ActionStep* step) {
 
 // The slots and steps as read: actionCount counts the slots that hold a chain; known kinds, at rest.
 inline bool appFuzzCheckActionsRead(const std::vector<AppFuzzStep>& steps) {
-    AppState* s = appState();
+    const ActionsRecord* actions = actionsRecord();
     int32_t filled = 0;
-    for (int32_t i = 0; i < AppActionSlots; i++) filled += s->actions[i] != nullptr;
-    APPFUZZ_CHECK(s->actionCount == filled);
+    for (int32_t i = 0; i < ActionSlots; i++) filled += actions->slots[i] != nullptr;
+    APPFUZZ_CHECK(actions->count == filled);
     for (const AppFuzzStep& entry : steps) {
         const ActionStep* step = entry.step;
         APPFUZZ_CHECK(step->kind >= ActionXyz && step->kind <= ActionMove);
@@ -392,7 +392,7 @@ inline bool appFuzzPlayActions(const std::vector<AppFuzzStep>& steps) {
     const float passes[] = {1.0f, 50.0f, 400.0f, 1100.0f};
     for (int round = 0; round < 2; round++) {
         float t0 = start + (float)round * 2000.0f;
-        for (int32_t slot = -1; slot <= AppActionSlots; slot++) actionsToggle(slot, t0);
+        for (int32_t slot = -1; slot <= ActionSlots; slot++) actionsToggle(slot, t0);
         for (float t : passes) {
             actionsAnimateAt(t0 + t);
             if (!appFuzzCheckPass(steps)) return false;
@@ -451,7 +451,7 @@ inline bool appFuzzCheckDecode(PartNode* root, PartNode* const* post, size_t n, 
     std::vector<int32_t> before(n);
     for (size_t i = 0; i < n; i++) before[i] = post[i]->built;
     int32_t difficulty = 99;
-    int result = stateDecode(root, &difficulty, data, size);
+    int result = saveStateDecode(root, &difficulty, data, size);
     bool valid = appFuzzStateValid(data, size);
     *applied = result == 1;
     APPFUZZ_CHECK(result == (valid ? 1 : 0));
@@ -463,8 +463,8 @@ inline bool appFuzzCheckDecode(PartNode* root, PartNode* const* post, size_t n, 
     bool plain = valid && size == n + 3;
     for (size_t i = 3; plain && i < size; i++) plain = data[i] <= 1;
     if (plain) {
-        unsigned char record[StateRecordSize];
-        size_t length = stateEncode(root, difficulty, record, sizeof record);
+        unsigned char record[SaveStateRecordSize];
+        size_t length = saveStateEncode(root, difficulty, record, sizeof record);
         APPFUZZ_CHECK(length == size && std::memcmp(record, data, size) == 0);
     }
     return true;
@@ -473,7 +473,7 @@ inline bool appFuzzCheckDecode(PartNode* root, PartNode* const* post, size_t n, 
 // The line that splits an input into a database and the saved state after it.
 constexpr const char* appFuzzStateMarker = "%state\n";
 
-// After the kit files and stateLoad: the difficulty and flags the saved state (NULL: none) gives;
+// After the kit files and saveStateRead: the difficulty and flags the saved state (NULL: none) gives;
 // then saved, the file is the record of the tree, and a start from it gives the same again.
 inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std::string& statePath) {
     AppState* s = appState();
@@ -484,11 +484,11 @@ inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std:
     for (size_t i = 0; i < n; i++)
         APPFUZZ_CHECK(tree.post[i]->built == (valid && i + 3 < stateSize && state[3 + i] != 0));
 
-    int saved = stateSave();
-    APPFUZZ_CHECK(saved == (n <= StateRecordSize - 3 ? 1 : 0));
+    int saved = saveStateWrite();
+    APPFUZZ_CHECK(saved == (n <= SaveStateRecordSize - 3 ? 1 : 0));
     if (!saved) return true;
-    unsigned char record[StateRecordSize];
-    size_t length = stateEncode(s->root, s->difficulty, record, sizeof record);
+    unsigned char record[SaveStateRecordSize];
+    size_t length = saveStateEncode(s->root, s->difficulty, record, sizeof record);
     int onDisk = 0;
     unsigned char* bytes = fileReadAll(statePath.c_str(), &onDisk);
     bool same = bytes && (size_t)onDisk == length && std::memcmp(bytes, record, length) == 0;
@@ -499,7 +499,7 @@ inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std:
     int32_t difficulty = s->difficulty;
     partsClearBuilt(s->root);
     s->difficulty = DifficultyDefault;
-    stateLoad();
+    saveStateRead();
     APPFUZZ_CHECK(s->difficulty == (difficulty & 255));
     for (size_t i = 0; i < n; i++) APPFUZZ_CHECK(tree.post[i]->built == flags[i]);
     return true;
@@ -507,7 +507,7 @@ inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std:
 
 // The whole input as a saved state on the fixed tree; then the input split at the marker into
 // database.tcl and saved_state.dat (no saved state without a marker) and read as the program starts:
-// kit files, stateLoad; then saved again and read back.
+// kit files, saveStateRead; then saved again and read back.
 inline AppFuzzResult appFuzzState(const uint8_t* data, size_t size) {
     AppFuzzFixedTree fixed;
     PartNode* fixedRoot = appFuzzFixedTree(&fixed);
@@ -528,8 +528,8 @@ inline AppFuzzResult appFuzzState(const uint8_t* data, size_t size) {
         stateSize = size - marker - std::strlen(appFuzzStateMarker);
         fuzzWriteInput(statePath, state, stateSize);
     }
-    if (ok && appReadKitFiles()) {
-        stateLoad();
+    if (ok && startupReadKitFiles()) {
+        saveStateRead();
         applied = applied || (state && appFuzzStateValid(state, stateSize));
         ok = appFuzzCheckStart(state, stateSize, statePath);
     }
