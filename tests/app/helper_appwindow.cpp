@@ -13,6 +13,7 @@
 #include "helper_appkit.h"
 #include "app/build.h"
 #include "app/frame.h"
+#include "app/options.h"
 #include "app/savestate.h"
 #include "app/screens.h"
 #include "app/startup.h"
@@ -64,8 +65,6 @@ const char* const uiImages[] = {
     "button_zoom.tga", "button_pan.tga", "button_rotate.tga", "button_move_red.tga",
     "button_move_green.tga", "button_move_blue.tga", "button_tick.tga", "solid_white.tga",
 };
-const char* const optionWordList[] = {"wireframe", "textures", "transparency", "lighting", "reflect",
-                                      "mirror",    "normals",  "points",       "triangles", "lines"};
 
 }  // namespace
 
@@ -78,8 +77,9 @@ unsigned appWinUiColour(const std::string& file) {
 void appWinWriteUi(const std::string& root) {
     mkdir((root + "/ui").c_str(), 0755);
     std::vector<std::string> files(std::begin(uiImages), std::end(uiImages));
-    for (const char* word : optionWordList)
-        for (const char* prefix : {"off_", "on_", "locked_"}) files.push_back(std::string(prefix) + word + ".tga");
+    for (int32_t i = 0; i < OptionsCount; i++)
+        for (const char* prefix : {"off_", "on_", "locked_"})
+            files.push_back(std::string(prefix) + optionsWord(i) + ".tga");
     for (const std::string& f : files) {
         unsigned rgb = appWinUiColour(f);
         testWriteFile(root + "/ui/" + f, tgaBytes24(16, 16, [rgb](int, int) { return rgb; }));
