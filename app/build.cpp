@@ -104,16 +104,16 @@ void buildStep(PartNode* node, int32_t resetView) {
         return;
     }
 
-    if (s->gizmoModel) {
-        sceneCloseModel(s->scene, s->gizmoModel);
-        s->gizmoModel = 0;
+    if (build.gizmoModel) {
+        sceneCloseModel(s->scene, build.gizmoModel);
+        build.gizmoModel = 0;
     }
     int placeable = partsCountUnbuilt(node) == 0;
     if (node == s->root) {
         placeable = 0;
         resetView = 1;
     }
-    if (s->mode == ModeBuild && node == s->currentNode) placeable = 0;
+    if (s->mode == ModeBuild && node == build.currentNode) placeable = 0;
 
     if (node->firstChild && !placeable) {
         resetForOpen(resetView);
@@ -138,7 +138,7 @@ void buildLoadChildModel(PartNode* node) {
     float c[3];
     sceneComputeCentre(c, s->scene);
     vantuSetModelOffset(c[0], c[1], c[2]);
-    for (int i = 0; i < 3; i++) s->modelCentre[i] = c[i];
+    for (int i = 0; i < 3; i++) build.modelCentre[i] = c[i];
 }
 
 void buildStartPlacing(PartNode* node) {
@@ -156,13 +156,13 @@ void buildStartPlacing(PartNode* node) {
         sceneSelect(s->scene, s->partModel);
         sceneSelectedCentre(c, s->scene);
         vantuSetModelOffset(c[0], c[1], c[2]);
-        for (int i = 0; i < 3; i++) s->modelCentre[i] = c[i];
+        for (int i = 0; i < 3; i++) build.modelCentre[i] = c[i];
         s->placedPart = node;
         return;
     }
 
     sceneDeselect(s->scene);
-    if (!s->gizmoModel) s->gizmoModel = loadKitModel(pathKit("axis.mod"));
+    if (!build.gizmoModel) build.gizmoModel = loadKitModel(pathKit("axis.mod"));
     s->partModel = loadKitModel(modelPath("", node->id));
     if (s->partModel > 0) {
         sceneRecomputeSize(s->scene);
@@ -171,13 +171,13 @@ void buildStartPlacing(PartNode* node) {
     sceneSelect(s->scene, s->partModel);
     sceneSelectedCentre(c, s->scene);
     vantuSetModelOffset(c[0], c[1], c[2]);
-    for (int i = 0; i < 3; i++) s->modelCentre[i] = c[i];
+    for (int i = 0; i < 3; i++) build.modelCentre[i] = c[i];
 
     float size[3] = {0, 0, 0};
     modelSize(size, sceneSelectedModel(s->scene), nullptr);
     float partExtent = largestExtent(size);
     sceneDeselect(s->scene);
-    sceneSelect(s->scene, s->gizmoModel);
+    sceneSelect(s->scene, build.gizmoModel);
     modelSize(size, sceneSelectedModel(s->scene), nullptr);
     float handleExtent = largestExtent(size);
 
@@ -187,12 +187,12 @@ void buildStartPlacing(PartNode* node) {
     sceneMoveSelected(s->scene, c[0], c[1], c[2], 1);
     float pos[3];
     sceneGetSelectedPos(pos, s->scene);
-    for (int i = 0; i < 3; i++) s->offset[i] = pos[i] - s->modelCentre[i];
+    for (int i = 0; i < 3; i++) s->offset[i] = pos[i] - build.modelCentre[i];
 
     float box[6] = {0, 0, 0, 0, 0, 0};
     VantuMatrix identity;
     vantuMatIdentity(&identity);
-    modelBoxUnder(box, sceneFindModel(s->scene, s->gizmoModel), &identity);
+    modelBoxUnder(box, sceneFindModel(s->scene, build.gizmoModel), &identity);
     s->handleDistance = box[3] * BuildHandleDistanceFactor * scale;
 
     for (int i = 0; i < 3; i++) {
@@ -245,7 +245,7 @@ void buildMovePart(int32_t model, float dx, float dy, float dz) {
         }
     }
     buildMoveModel(model, d[0], d[1], d[2]);
-    buildMoveModel(s->gizmoModel, d[0], d[1], d[2]);
+    buildMoveModel(build.gizmoModel, d[0], d[1], d[2]);
     for (int i = 0; i < 3; i++) s->offset[i] += d[i];
 }
 
@@ -258,15 +258,15 @@ void buildGlue(const char* name) {
     PartNode* part = s->placedPart;
     part->built = 1;
     sceneCloseModel(s->scene, part->model);
-    if (s->gizmoModel) {
+    if (build.gizmoModel) {
         sceneDeselect(s->scene);
-        sceneCloseModel(s->scene, s->gizmoModel);
-        s->gizmoModel = 0;
+        sceneCloseModel(s->scene, build.gizmoModel);
+        build.gizmoModel = 0;
     }
-    if (s->currentNode && partsCountUnbuilt(s->currentNode) == 0)
-        s->currentNode = partsFind(s, s->currentNode->parentId);
-    if (!s->currentNode) s->currentNode = s->root;
-    barsShow(BarBuild, s->currentNode);
+    if (build.currentNode && partsCountUnbuilt(build.currentNode) == 0)
+        build.currentNode = partsFind(s, build.currentNode->parentId);
+    if (!build.currentNode) build.currentNode = s->root;
+    barsShow(BarBuild, build.currentNode);
     s->placedPart = nullptr;
     s->partModel = 0;
     s->state = StateRotate;
@@ -279,7 +279,7 @@ void buildGoToRoot() {
     AppState* s = appState();
     barsShowKitIconBar();
     s->placedPart = s->root;
-    s->currentNode = s->root;
+    build.currentNode = s->root;
     s->pendingBar = BarBuild;
     s->pendingNode = s->root;
     if (s->root) buildStep(s->root, 1);
@@ -295,7 +295,7 @@ void buildOnPartButton(const char* name) {
         s->pendingBar = BarBuild;
         s->pendingNode = s->root;
         s->placedPart = nullptr;
-        s->currentNode = nullptr;
+        build.currentNode = nullptr;
         buildStep(s->root, 1);
         return;
     }
@@ -303,12 +303,12 @@ void buildOnPartButton(const char* name) {
     soundPlayEvent(SoundSelect);
     s->placedPart = nullptr;
     appSetMenu("close");
-    if (node != s->currentNode) {
+    if (node != build.currentNode) {
         barsShowKitIconBar();
         s->pendingBar = BarBuild;
         s->pendingNode = node;
         buildStep(node, 1);
-        s->currentNode = node;
+        build.currentNode = node;
     } else {
         buildStep(node, 1);
     }
@@ -316,7 +316,6 @@ void buildOnPartButton(const char* name) {
 
 // ---- Wiring: for the application's reset -----------------------------------------------------
 
-void buildResetQueue() {
-    build.nextChildToLoad = nullptr;
-    build.startingPlacement = 0;
-}
+BuildRecord* buildRecord() { return &build; }
+
+void buildReset() { build = BuildRecord{}; }

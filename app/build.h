@@ -42,9 +42,14 @@ PartNode* buildQueuedChild();
 // ---- Wiring: for the application's reset -----------------------------------------------------
 
 struct BuildRecord {
+    PartNode* currentNode;      // the assembly whose bar shows, NULL before the first
+    int32_t gizmoModel;         // scene id of the move handle, 0 = none
+    float modelCentre[3];       // centre of the opened models or of the part being placed
     PartNode* nextChildToLoad;  // the loader's queue: the next child, followed by its siblings
     int startingPlacement;      // set while a placement starts: its own first move never glues
 };
 
-// Forgets the loader's queue.
-void buildResetQueue();
+// The build flow's state (for tests, which also set the move handle).
+BuildRecord* buildRecord();
+// Forgets the current assembly, the move handle and the loader's queue.
+void buildReset();

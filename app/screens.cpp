@@ -21,6 +21,10 @@ const char* const screensWebAddresses[2] = {"https://www.example.com/tessimo/",
 
 namespace {
 
+// ---- Module state ----------------------------------------------------------------------------
+
+ScreensRecord screens;
+
 // The splash image keeps the 4:3 shape: its width per height, and height per width.
 const float SplashWidthPerHeight = 1.3333f;
 const float SplashHeightPerWidth = 0.75f;
@@ -81,39 +85,39 @@ void screensBuildMain() {
     if (s->splash) return;
     vantuGetWindowSize(&s->width, &s->height);
     AppLayout l = appLayout(s);
-    if (s->screenPanel) {
+    if (screens.screenPanel) {
         vantuDeletePanel("screen");
         vantuDeletePanel("topleft");
         vantuDeletePanel("topright");
     }
     int top = (int)((float)l.B + l.m);
-    s->screenPanel = vantuNewPanel("screen", 0, 0, 10, s->width, s->height);
+    screens.screenPanel = vantuNewPanel("screen", 0, 0, 10, s->width, s->height);
 
     VantuPanel* tl = vantuNewPanel("topleft", 0, 0, 0, s->width, top);
     vantuSetPanelMargin(tl, (int)l.m);
-    s->topLeftPanel = tl;
+    screens.topLeftPanel = tl;
     int m = (int)l.m;
-    s->menuButton = vantuNewButton(tl, "menu", m, m, 0, l.B, l.B, pathUi("button_tsmo.tga"), nullptr,
+    screens.menuButton = vantuNewButton(tl, "menu", m, m, 0, l.B, l.B, pathUi("button_tsmo.tga"), nullptr,
                                    screensSetMenu);
-    vantuSetWidgetAlpha(s->menuButton, AppAlphaActive);
-    vantuSetWidgetInvisibleColor(s->menuButton, 0.0f, 0.0f, 0.0f);
+    vantuSetWidgetAlpha(screens.menuButton, AppAlphaActive);
+    vantuSetWidgetInvisibleColor(screens.menuButton, 0.0f, 0.0f, 0.0f);
 
-    s->fullscreenButton = nullptr;
-    s->webButtons[0] = s->webButtons[1] = nullptr;
-    s->exitButton = nullptr;
+    screens.fullscreenButton = nullptr;
+    screens.webButtons[0] = screens.webButtons[1] = nullptr;
+    screens.exitButton = nullptr;
     if (!s->deviceMode) {
         int y = nextPos(m, l, 1);
-        s->fullscreenButton = vantuNewToggleButton(tl, "fullscreen", m, y, 0, l.B, l.B,
+        screens.fullscreenButton = vantuNewToggleButton(tl, "fullscreen", m, y, 0, l.B, l.B,
                                                    pathUi("on_fullscreen.tga"),
                                                    pathUi("off_fullscreen.tga"), screensOnFullscreenButton,
                                                    s->fullScreen);
-        vantuSetWidgetAlpha(s->fullscreenButton, AppAlphaActive);
+        vantuSetWidgetAlpha(screens.fullscreenButton, AppAlphaActive);
         static const char* const webImages[2] = {"button_tessimo.tga", "button_quorbel.tga"};
         for (int i = 0; i < 2; i++) {
             y = nextPos(y, l, 1);
-            s->webButtons[i] = vantuNewButton(tl, screensWebAddresses[i], m, y, 0, l.B, l.B,
+            screens.webButtons[i] = vantuNewButton(tl, screensWebAddresses[i], m, y, 0, l.B, l.B,
                                               pathUi(webImages[i]), nullptr, screensOnWebButton);
-            vantuSetWidgetAlpha(s->webButtons[i], AppAlphaActive);
+            vantuSetWidgetAlpha(screens.webButtons[i], AppAlphaActive);
         }
     }
     static const char* const diffNames[4] = {"diff0", "diff1", "diff2", "diff3"};
@@ -121,21 +125,21 @@ void screensBuildMain() {
                                               "button_restart_d2.tga", "button_restart_d3.tga"};
     int x = (int)((float)l.B + 2.0f * l.m);
     for (int i = 0; i < 4; i++) {
-        s->restartButtons[i] = vantuNewButton(tl, diffNames[i], x, m, 0, l.B, l.B, pathUi(diffImages[i]),
+        screens.restartButtons[i] = vantuNewButton(tl, diffNames[i], x, m, 0, l.B, l.B, pathUi(diffImages[i]),
                                               nullptr, screensOnRestartButton);
-        vantuSetWidgetAlpha(s->restartButtons[i], AppAlphaActive);
+        vantuSetWidgetAlpha(screens.restartButtons[i], AppAlphaActive);
         x = nextPos(x, l, 1);
     }
     if (!s->deviceMode) {
-        s->exitButton = vantuNewButton(tl, "cancel", x, m, 0, l.B, l.B, pathUi("button_exit.tga"),
+        screens.exitButton = vantuNewButton(tl, "cancel", x, m, 0, l.B, l.B, pathUi("button_exit.tga"),
                                        nullptr, screensQuit);
-        vantuSetWidgetAlpha(s->exitButton, AppAlphaActive);
+        vantuSetWidgetAlpha(screens.exitButton, AppAlphaActive);
     }
 
     vantuSetClearColor(s->clearColor[0], s->clearColor[1], s->clearColor[2]);
 
     VantuPanel* tr = vantuNewPanel("topright", 0, 0, 5, s->width, top);
-    s->topRightPanel = tr;
+    screens.topRightPanel = tr;
     struct StateButton {
         const char* name;
         const char* image;
@@ -163,19 +167,19 @@ void screensBuildMain() {
     static const char* const handleImages[3] = {"button_move_red.tga", "button_move_green.tga",
                                                 "button_move_blue.tga"};
     for (int i = 0; i < 6; i++) {
-        VantuWidget* w = vantuNewButton(s->screenPanel, handleNames[i / 2], 0, 0, 0, l.b, l.b,
+        VantuWidget* w = vantuNewButton(screens.screenPanel, handleNames[i / 2], 0, 0, 0, l.b, l.b,
                                         pathUi(handleImages[i / 2]), nullptr, screensOnStateButton);
         vantuSetWidgetAlpha(w, AppAlphaInactive);
         vantuSetWidgetFiresOnPress(w, 1);
         s->axisHandles[i] = w;
     }
     for (int i = 0; i < 6; i++) vantuSetWidgetInvisibleColor(s->axisHandles[i], 0.0f, 0.0f, 0.0f);
-    s->screenGlueTick = vantuNewButton(s->screenPanel, "glue", 0, 0, 0, l.b, l.b,
+    screens.screenGlueTick = vantuNewButton(screens.screenPanel, "glue", 0, 0, 0, l.b, l.b,
                                        pathUi("button_tick.tga"), nullptr, buildGlue);
 
     setVisible(s->axisHandles, 6, 0);
     setVisible(s->stickyButtons, 3, 0);
-    vantuSetWidgetVisible(s->screenGlueTick, 0);
+    vantuSetWidgetVisible(screens.screenGlueTick, 0);
     screensSetMenu(nullptr);
 }
 
@@ -191,9 +195,9 @@ void screensSetMenu(const char* name) {
         s->menuOpen = !s->menuOpen;
     }
     VantuWidget* viewButtons[3] = {s->rotateButton, s->panButton, s->zoomButton};
-    VantuWidget* topColumn[3] = {s->fullscreenButton, s->webButtons[0], s->webButtons[1]};
-    VantuWidget* topRow[5] = {s->restartButtons[0], s->restartButtons[1], s->restartButtons[2],
-                              s->restartButtons[3], s->exitButton};
+    VantuWidget* topColumn[3] = {screens.fullscreenButton, screens.webButtons[0], screens.webButtons[1]};
+    VantuWidget* topRow[5] = {screens.restartButtons[0], screens.restartButtons[1], screens.restartButtons[2],
+                              screens.restartButtons[3], screens.exitButton};
     if (s->menuOpen) {
         setVisible(viewButtons, 3, 0);
         setVisible(topRow, 5, 1);
@@ -226,7 +230,7 @@ void screensOnModeButton(const char* name) {
     if (strcmp(name, "close") == 0) {
         for (int i = 0; i < 3; i++)
             if (i != s->mode - 1) vantuSetWidgetVisible(s->modeButtons[i], 0);
-        s->modeListOpen = 0;
+        screens.modeListOpen = 0;
         return;
     }
     if (!pressed) return;
@@ -234,18 +238,18 @@ void screensOnModeButton(const char* name) {
     if (pressed != s->mode) {
         s->mode = pressed;
         buildGoToRoot();
-        s->modeListOpen = 0;
-    } else if (!s->modeListOpen) {
+        screens.modeListOpen = 0;
+    } else if (!screens.modeListOpen) {
         static const float distance[3] = {1.0f, 3.0f, 6.0f};
         for (int i = 0; i < 3; i++) vantuSetWidgetVisible(s->modeButtons[i], 1);
-        s->modeListOpen = 1;
+        screens.modeListOpen = 1;
         for (int i = 0; i < 3; i++)
             if (i != pressed - 1)
                 vantuSetWidgetOffset(s->modeButtons[i], distance[i] * (float)s->width, 0.0f, 0.5f);
     } else {
         for (int i = 0; i < 3; i++)
             if (i != pressed - 1) vantuSetWidgetVisible(s->modeButtons[i], 0);
-        s->modeListOpen = 0;
+        screens.modeListOpen = 0;
     }
     screensSetMenu("close");
     appRedraw();
@@ -324,3 +328,7 @@ void screensQuit(const char* name) {
     fflush(stdout);
     exit(0);
 }
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+void screensReset() { screens = ScreensRecord{}; }

@@ -2,6 +2,11 @@
 // menu, with the callbacks of the top buttons, the interaction-state buttons and the mode buttons.
 #pragma once
 
+#include <cstdint>
+
+struct VantuPanel;
+struct VantuWidget;
+
 // Builds the splash screen (not in device mode).
 void screensShowSplash();
 // Adds a "start" button to the splash screen, when it shows.
@@ -30,3 +35,22 @@ void screensQuit(const char* name);
 
 // The two web-page addresses (the buttons' names).
 extern const char* const screensWebAddresses[2];
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+// The widgets and panels that only the screens use.
+struct ScreensRecord {
+    VantuPanel* screenPanel;   // "screen": the axis handles and the screen's glue tick
+    VantuPanel* topLeftPanel;
+    VantuPanel* topRightPanel;
+    VantuWidget* menuButton;
+    VantuWidget* fullscreenButton;
+    VantuWidget* webButtons[2];
+    VantuWidget* restartButtons[4];
+    VantuWidget* exitButton;
+    VantuWidget* screenGlueTick;
+    int32_t modeListOpen;      // the mode buttons are spread out
+};
+
+// Forgets the screens' widgets and panels.
+void screensReset();

@@ -70,9 +70,10 @@ void startupReset() {
     partsFreeAll();
     soundResetCache();
     barsReset();
-    buildResetQueue();
+    buildReset();
     actionsFreeAll();
     paintReset();
+    screensReset();
     frameResetInput();
     AppState* s = appState();
     sceneFree(s->scene);

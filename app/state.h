@@ -34,29 +34,20 @@ struct AppState {
     const char* kitRoot;     // root of the kit folder
     const char* uiFolder;    // "ui", or "ui64" for a requested width of at most 480
     float clearColor[3];
-    int32_t gizmoModel;      // scene id of the move handle, 0 = none
     int32_t partModel;       // scene id of the part being placed or painted
     VantuWidget* axisHandles[6];  // red, red, green, green, blue, blue on "screen"
-    VantuWidget* screenGlueTick;
-    VantuWidget* menuButton;
     VantuWidget* rotateButton;
     VantuWidget* panButton;
     VantuWidget* zoomButton;
-    VantuWidget* webButtons[2];
-    VantuWidget* restartButtons[4];
-    VantuWidget* exitButton;
-    VantuWidget* fullscreenButton;
     VantuWidget* stickyButtons[3];  // x, y, z
     VantuWidget* barGlueTick;
     VantuWidget* modeButtons[3];    // build, paint, play
     int32_t placing;
     int32_t fullScreen;
     int32_t menuOpen;
-    int32_t modeListOpen;
     int32_t deviceMode;
     float handleDistance;
     float offset[3];
-    float modelCentre[3];
     int32_t inPlace[3];
     int32_t loadingChildren;
     int32_t width, height;
@@ -67,13 +58,9 @@ struct AppState {
     int32_t renderOptions[10];  // wireframe, textures, transparency, lighting, normals, reflect,
                                 // mirror, points, triangles, lines
     PartNode* root;
-    PartNode* currentNode;
     PartNode* placedPart;  // none or the root: no part placed
     SceneContext* scene;   // the one scene, started and freed by sceneInit and sceneFree
     VantuPanel* splash;    // the splash panel, appSplashPending(), or none
-    VantuPanel* screenPanel;
-    VantuPanel* topLeftPanel;
-    VantuPanel* topRightPanel;
     VantuPanel* bottomPanel;
     int32_t mode;          // AppMode
     int32_t pendingBar;    // BottomBarKind

@@ -134,9 +134,9 @@ TEST_F(BuildTest, PlacingScalesTheHandleToThePart) {
         AppState* s = state();
         s->difficulty = 0;
         buildStartPlacing(find("gear"));
-        ASSERT_GT(s->gizmoModel, 0) << c.arm;
+        ASSERT_GT(buildRecord()->gizmoModel, 0) << c.arm;
         ASSERT_GT(s->partModel, 0) << c.arm;
-        SceneInstance* handle = instance(s->gizmoModel);
+        SceneInstance* handle = instance(buildRecord()->gizmoModel);
         for (float k : handle->scale) EXPECT_FLOAT_EQ(k, c.scale) << c.arm;
         EXPECT_EQ(handle->lit, 0) << c.arm;
         EXPECT_FLOAT_EQ(s->handleDistance, c.distance) << c.arm;
@@ -144,7 +144,7 @@ TEST_F(BuildTest, PlacingScalesTheHandleToThePart) {
         EXPECT_FLOAT_EQ(handle->translation[0], 1.0f);
         EXPECT_FLOAT_EQ(handle->translation[1], 0.5f);
         EXPECT_FLOAT_EQ(handle->translation[2], 0.5f);
-        EXPECT_FLOAT_EQ(s->modelCentre[0], 1.0f);
+        EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 1.0f);
         EXPECT_FLOAT_EQ(vantuGetView()->modelOffsetX, 1.0f);
         EXPECT_EQ(s->placing, 1);
         EXPECT_EQ(s->placedPart, find("gear"));
@@ -189,7 +189,7 @@ TEST_F(BuildTest, WithoutAHandleModelNothingIsDisplacedAndNothingSnaps) {
     AppState* s = state();
     s->difficulty = 2;
     buildStartPlacing(find("gear"));
-    EXPECT_EQ(s->gizmoModel, 0);
+    EXPECT_EQ(buildRecord()->gizmoModel, 0);
     ASSERT_GT(s->partModel, 0);
     EXPECT_EQ(s->handleDistance, 0.0f);
     EXPECT_EQ(s->inPlace[0], 0);
@@ -222,9 +222,9 @@ protected:
         ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(1.0f)));
         AppState* s = state();
         s->partModel = appTestLoadKitModel("gear.mod");
-        s->gizmoModel = appTestLoadKitModel("axis.mod");
+        buildRecord()->gizmoModel = appTestLoadKitModel("axis.mod");
         ASSERT_GT(s->partModel, 0);
-        ASSERT_GT(s->gizmoModel, 0);
+        ASSERT_GT(buildRecord()->gizmoModel, 0);
         s->placedPart = find("gear");
         s->placing = 1;
     }
@@ -268,12 +268,12 @@ TEST_F(SnapTest, StrictlyInsideTheToleranceSnapsToExactlyZero) {
         placeAt(c.handleDistance, c.offset, c.inPlace);
         AppState* s = state();
         float partBefore = instance(s->partModel)->translation[0];
-        float handleBefore = instance(s->gizmoModel)->translation[0];
+        float handleBefore = instance(buildRecord()->gizmoModel)->translation[0];
         buildMovePart(s->partModel, c.dx, 0, 0);
         EXPECT_EQ(s->offset[0], c.offsetAfter) << c.label;
         EXPECT_EQ(s->inPlace[0], c.inPlaceAfter) << c.label;
         EXPECT_NEAR(instance(s->partModel)->translation[0] - partBefore, c.moved, 1e-5f) << c.label;
-        EXPECT_NEAR(instance(s->gizmoModel)->translation[0] - handleBefore, c.moved, 1e-5f) << c.label;
+        EXPECT_NEAR(instance(buildRecord()->gizmoModel)->translation[0] - handleBefore, c.moved, 1e-5f) << c.label;
         // The other axes are untouched.
         EXPECT_EQ(s->offset[1], 3.0f) << c.label;
         EXPECT_EQ(s->inPlace[1], 0) << c.label;
@@ -321,13 +321,13 @@ TEST_F(BuildTest, ChildModelsLoadInTheirUnbuiltOrBuiltForm) {
     ASSERT_GT(a->model, 0);
     EXPECT_EQ(sceneFindIdByName(scene, "l_a"), a->model);
     EXPECT_EQ(sceneFindIdByName(scene, "a"), 0);
-    EXPECT_FLOAT_EQ(s->modelCentre[0], 1.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 1.0f);
     buildLoadChildModel(b);
     ASSERT_GT(b->model, 0);
     EXPECT_EQ(sceneFindIdByName(scene, "b"), b->model);
     // The camera looks at the centre of everything loaded so far.
-    EXPECT_FLOAT_EQ(s->modelCentre[0], 6.0f);
-    EXPECT_FLOAT_EQ(s->modelCentre[1], 1.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 6.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[1], 1.0f);
     EXPECT_FLOAT_EQ(vantuGetView()->modelOffsetX, 6.0f);
 
     // A part whose model file is missing has no model and changes nothing loaded.
@@ -335,7 +335,7 @@ TEST_F(BuildTest, ChildModelsLoadInTheirUnbuiltOrBuiltForm) {
     gear->built = 0;  // l_gear.mod does not exist
     buildLoadChildModel(gear);
     EXPECT_EQ(gear->model, 0);
-    EXPECT_FLOAT_EQ(s->modelCentre[0], 6.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 6.0f);
     buildLoadChildModel(nullptr);
 }
 
