@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// The handle distance is the move handle's extent x HandleDistanceFactor x its scale; a part starts
-// up to HandleStartFraction of that distance from its place along each displaced axis.
+// The handle distance is the move handle's extent x BuildHandleDistanceFactor x its scale; a part
+// starts up to BuildStartFraction of that distance from its place along each displaced axis.
 constexpr float BuildHandleDistanceFactor = 1.2f;
 constexpr float BuildStartFraction = 0.7f;
 

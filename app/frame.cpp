@@ -127,11 +127,6 @@ void onReshape(AppState* s) {
 
 }  // namespace
 
-void frameResetInput() {
-    frame.lastPointerX = frame.lastPointerY = 0;
-    frame.lastEventTime = 0.0f;
-}
-
 float frameMoveAmount(const float* m, int axis, float dx, float dy, float zoom) {
     return (m[axis] * dx - m[4 + axis] * dy) * zoom * 1.5f;
 }
@@ -268,4 +263,11 @@ void frameRestoreBottomBar() {
         case ModePlay: barsShow(BarPlay, nullptr); break;
         default: break;
     }
+}
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+void frameResetInput() {
+    frame.lastPointerX = frame.lastPointerY = 0;
+    frame.lastEventTime = 0.0f;
 }

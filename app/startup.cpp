@@ -40,8 +40,7 @@ struct DeviceOption {
 const DeviceOption DeviceOptions[4] = {
     {"-ipad", 1024, 768}, {"-iphone", 480, 320}, {"-iphone4s", 960, 640}, {"-iphone5", 1136, 640}};
 
-// What the higher modules hand the lower ones.
-
+// What the higher modules hand the lower ones, entry by entry.
 const AppCalls Calls = {
     frameUpdate,          // redraw
     screensSetMenu,       // setMenu

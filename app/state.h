@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "scene/options.h"
 #include "scene/scene.h"
 
 struct VantuPanel;
@@ -55,8 +56,7 @@ struct AppState {
     int32_t difficulty;
     int32_t state;        // InteractionState
     int32_t returnState;  // InteractionState or StateNone
-    int32_t renderOptions[10];  // wireframe, textures, transparency, lighting, normals, reflect,
-                                // mirror, points, triangles, lines
+    int32_t renderOptions[SceneOptionCount];  // by position (SceneOption), as sceneOptionTable
     PartNode* root;
     PartNode* placedPart;  // none or the root: no part placed
     SceneContext* scene;   // the one scene, started and freed by sceneInit and sceneFree
