@@ -35,6 +35,11 @@ void joinFile(const char* folder, const char* file, char* out, size_t size) {
     pathJoin(out, size, "/", parts, 2);
 }
 
+// A source is read as the grid shows it: an image beyond the toolkit's pixel budget is unreadable.
+int withinImageBudget(int32_t width, int32_t height, void*) {
+    return (long long)width * height <= VantuImagePixelBudget ? 1 : 0;
+}
+
 void addPaintButton(VantuPanel* panel, const char* name, int x, int y, int size) {
     char path[PathSize];
     joinFile(pathKit(nullptr), name, path, sizeof path);
@@ -200,7 +205,7 @@ int paintCopyImage(const char* folder, const char* file, const char* targetFolde
     int copied = 0;
     // Only a readable TGA replaces the kit's texture: an empty or broken source must not empty it.
     if (source[0] && target[0] && pathIsSafeName(targetName, 0) && pathIsSafeName(file, 0)) {
-        VantuTGAImage* image = vantuReadTGA(source, nullptr);
+        VantuTGAImage* image = vantuReadTGAAdmitted(source, withinImageBudget, nullptr, nullptr);
         if (image) {
             free(image->pixels);
             free(image);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/state.h"
+#include "common/file.h"
 
 namespace {
 
@@ -63,22 +64,7 @@ const char* pathKitImage(const char* name) {
     return pathKit(file);
 }
 
-int pathIsSafeName(const char* name, int plainId) {
-    if (!name || !name[0]) return 0;
-    if (name[0] == '/' || name[0] == '\\') return 0;
-    if (plainId && (name[0] == '.' || strchr(name, '/') || strchr(name, '\\'))) return 0;
-    // No ".." component, with either separator.
-    const char* p = name;
-    while (*p) {
-        const char* end = p;
-        while (*end && *end != '/' && *end != '\\') end++;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.') return 0;
-        p = *end ? end + 1 : end;
-    }
-    // A drive letter ("C:") makes a name absolute on the file systems kit data may come from.
-    if (name[0] && name[1] == ':') return 0;
-    return 1;
-}
+int pathIsSafeName(const char* name, int plainId) { return fileIsRelativeName(name, plainId); }
 
 // ---- Wiring: for the application's reset -----------------------------------------------------
 

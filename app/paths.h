@@ -27,8 +27,8 @@ const char* pathKit(const char* name);
 // The kit image name.tga in the kit folder's "vantu" sub-folder.
 const char* pathKitImage(const char* name);
 
-// 1 when name may be joined below the kit folder as a relative file name: not empty, not absolute,
-// no '..' component. With plainId set, also no '/', no '\' and no leading '.' (a part id).
+// 1 when name may be joined below the kit folder as a relative file name (fileIsRelativeName, the
+// rule the model library uses too). With plainId set, a single file name (a part id).
 int pathIsSafeName(const char* name, int plainId);
 
 // ---- Wiring: for the application's reset -----------------------------------------------------

@@ -50,9 +50,9 @@ void saveStateRead() {
     AppState* s = appState();
     const char* path = pathKit("saved_state.dat");
     if (!fileExists(path)) return;
-    int size = 0;
-    unsigned char* bytes = fileReadAll(path, &size);
-    if (!bytes) return;
-    saveStateDecode(s->root, &s->difficulty, bytes, size > 0 ? (size_t)size : 0);
-    free(bytes);
+    // A record never exceeds its buffer: a longer file is read as its first bytes say.
+    unsigned char record[SaveStateRecordSize];
+    long long size = fileReadPrefix(path, record, sizeof record);
+    if (size < 0) return;
+    saveStateDecode(s->root, &s->difficulty, record, (size_t)size);
 }

@@ -22,6 +22,7 @@
 #include "scene/scene.h"
 #include "toolkit/font.h"
 #include "common/strings.h"
+#include "platform/platform.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 
@@ -32,6 +33,9 @@ const char* const startupVersion = "6.2";
 namespace {
 
 const char* const copyrightNotice = "Copyright (c) the Tessimo developers";
+
+// Set once the kit folder is confined; the confinement lasts the process, so the reset keeps it.
+int kitConfined = 0;
 
 struct DeviceOption {
     const char* option;
@@ -122,6 +126,8 @@ void startupInit(int argc, char** argv) {
     s->assetRoot = ".";
     s->kitRoot = ".";
     s->uiFolder = s->width <= 480 ? "ui64" : "ui";
+    // Every file named from the kit's data is opened inside the kit folder (once a process).
+    if (!kitConfined) kitConfined = platformConfineBegin(pathKit(nullptr));
     vantuGetWindowSize(&s->width, &s->height);
     printf("Using folder %s\n", s->assetRoot);
     printf("Using folder %s\n", s->kitRoot);
@@ -135,6 +141,8 @@ void startupInit(int argc, char** argv) {
 }
 
 void startupMain(int argc, char** argv) {
+    // A console whose reader went away, or a file size limit, fails a write instead of ending the run.
+    platformIgnoreWriteSignals();
     printf("%s (%s) v%s %s\n", startupProductName, startupKitTitle, startupVersion, copyrightNotice);
     printf("\nLeft mouse = Rotate\nMiddle mouse = Pan\nRight mouse = Zoom\n");
     fflush(stdout);

@@ -21,6 +21,7 @@
 
 #include "bench/recordgl.h"
 #include "model/model.h"
+#include "scene/gl.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "common/table.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "scene/render.h"
+#include "scene/gl.h"
 
 struct RecordedDraw {
     GLenum mode;

@@ -229,8 +229,9 @@ int fileWriteAll(const char* path, const void* buffer, size_t size) {
     if (!convertPath(path, converted)) return 0;
     int found = platformResolvePath(converted, target, sizeof target);
     if (found < 0) return 0;
-    // Only a regular file is replaced: never a folder, a device or a pipe.
-    if (found == 1 && !platformIsRegularFile(target)) return 0;
+    // Only a regular file (or a link, which is replaced itself) is replaced: never a folder, a
+    // device or a pipe.
+    if (!platformIsReplaceable(target)) return 0;
 
     FILE* file = platformCreateTemp(target, temp, sizeof temp);
     if (!file) return 0;
@@ -278,6 +279,19 @@ unsigned char* fileReadAll(const char* path, int* size) {
     return data;
 }
 
+long long fileReadPrefix(const char* path, void* buffer, size_t capacity) {
+    if (!path || !buffer) return -1;
+    int handle = fileOpen(path, "rb");
+    if (handle < 0) return -1;
+    if (fileOpenSize(handle) < 0) {
+        fileClose(handle);
+        return -1;
+    }
+    size_t read = capacity > 0 ? fileRead(handle, buffer, 1, capacity) : 0;
+    fileClose(handle);
+    return static_cast<long long>(read);
+}
+
 int fileCopy(const char* source, const char* destination) {
     int size = 0;
     unsigned char* data = fileReadAll(source, &size);
@@ -314,6 +328,21 @@ void fileFreeList(char** list) {
         *entry = nullptr;
     }
     std::free(list);
+}
+
+int fileIsRelativeName(const char* name, int plainName) {
+    if (!name || !name[0]) return 0;
+    if (name[0] == '/' || name[0] == '\\') return 0;
+    bool letter = (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z');
+    if (letter && name[1] == ':') return 0;
+    if (plainName && (name[0] == '.' || std::strchr(name, '/') || std::strchr(name, '\\'))) return 0;
+    for (const char* c = name; *c;) {
+        const char* end = c;
+        while (*end && *end != '/' && *end != '\\') end++;
+        if (end - c == 2 && c[0] == '.' && c[1] == '.') return 0;
+        c = *end ? end + 1 : end;
+    }
+    return 1;
 }
 
 char* fileFixSlashes(char* text) {

@@ -79,6 +79,10 @@ int fileExists(const char* path);
 // cannot be opened or is not a regular file, a short read or a failed allocation. An empty file
 // gives a valid buffer of size 0.
 unsigned char* fileReadAll(const char* path, int* size);
+// Reads at most capacity bytes from the start of the regular file at path into buffer: a file
+// however large costs no more than the buffer. The number of bytes read (0 to capacity); -1 for a
+// NULL argument or a file that cannot be opened or is not a regular file.
+long long fileReadPrefix(const char* path, void* buffer, size_t capacity);
 // Copies the source file byte for byte over the destination (as fileWriteAll writes). 1 when every
 // byte was written and the file closed cleanly; 0 otherwise (the old destination stays).
 int fileCopy(const char* source, const char* destination);
@@ -88,5 +92,11 @@ int fileCopy(const char* source, const char* destination);
 char** fileListDir(const char* path);
 // Releases a list from fileListDir; NULL does nothing.
 void fileFreeList(char** list);
+// 1 when a name read from data may be joined below a folder: not empty, not absolute (neither '/'
+// nor '\' first, nor a drive letter: an ASCII letter and ':', as in "C:x" or "a:1") and without a
+// ".." component (either separator). With plainName set, also without '/', '\' or a leading '.'
+// (a single file name). 0 otherwise. Where the name leads through links is checked when it is
+// opened, inside the folder confined for it (platform/platform.h).
+int fileIsRelativeName(const char* name, int plainName);
 // Turns every '\' of text into '/' in place. The text; NULL for NULL.
 char* fileFixSlashes(char* text);

@@ -10,6 +10,11 @@
 #include "common/sizes.h"
 #include "platform/platform.h"
 
+// ---- Module state --------------------------------------------------------------
+
+// Slots that iteration has stepped over or onto, in every table: the tests' measure of work.
+static long long slotsWalked = 0;
+
 // ---- Index block ---------------------------------------------------------------
 
 namespace {
@@ -639,6 +644,7 @@ static void* advanceFrom(VantuTable* table, int32_t from, VantuKey* key) {
     int32_t top = tableIndex(table)->top;
     int32_t slot = from;
     while (slot < top && !slotUsed(table, slot)) slot++;
+    slotsWalked += slot - from + 1;
     if (slot >= top) {
         table->cursor = table->capacity;
         return nullptr;
@@ -692,3 +698,7 @@ void* vantuTableAt(const VantuTable* table, int32_t n, int dense) {
     }
     return nullptr;
 }
+
+// ---- Wiring for tests ----------------------------------------------------------
+
+long long vantuTableSlotsWalked() { return slotsWalked; }

@@ -96,3 +96,10 @@ int32_t vantuTableCount(const VantuTable* table);
 int32_t vantuTableIndexOf(const VantuTable* table, VantuKey key, int dense);
 // Element in slot n or, with dense set, the n-th used element (from 0); NULL if there is none.
 void* vantuTableAt(const VantuTable* table, int32_t n, int dense);
+
+// ---- Wiring for tests ----------------------------------------------------------
+
+// Slots that vantuTableFirst and vantuTableNext have stepped over or onto, in every table, since
+// the program started: the tests compare it for inputs of n and 4n items to see that a walk is
+// not repeated per item.
+long long vantuTableSlotsWalked();

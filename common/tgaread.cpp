@@ -38,6 +38,10 @@ static long long bytesLeft(FILE* file) {
 }
 
 VantuTGAImage* vantuReadTGA(const char* path, const char** message) {
+    return vantuReadTGAAdmitted(path, nullptr, nullptr, message);
+}
+
+VantuTGAImage* vantuReadTGAAdmitted(const char* path, VantuTGAAdmit admit, void* user, const char** message) {
     std::string fixed = path ? path : "";
     fileFixSlashes(&fixed[0]);
     const char* name = fixed.c_str();
@@ -69,6 +73,7 @@ VantuTGAImage* vantuReadTGA(const char* path, const char** message) {
     int height = (int16_t)(uint16_t)(header[14] | (header[15] << 8));
     if (width < 1 || height < 1 || width > VantuTGAMaxSide || height > VantuTGAMaxSide)
         return readFailed("TGA read failed: %s", name, file, message);
+    if (admit && !admit(width, height, user)) return readFailed("TGA image too large: %s", name, file, message);
 
     // The file must hold the whole pixel data before anything is allocated for it.
     size_t bytesPerPixel = (size_t)depth / 8;

@@ -20,5 +20,12 @@ enum { VantuTGAMaxSide = 16384 };
 // reader's message buffer, which the next failure overwrites: "cannot open TGA file: %s" (also for
 // a folder, FIFO or device), "TGA read failed: %s" (short header or
 // pixel data, a side below 1 or above VantuTGAMaxSide, a file too small for its pixels, no memory),
-// "TGA file is not type 2 (true color, uncompressed): %s", "TGA image is not 24 or 32 bits per pixel: %s".
+// "TGA file is not type 2 (true color, uncompressed): %s", "TGA image is not 24 or 32 bits per pixel: %s"
+// ("TGA image too large: %s" only from vantuReadTGAAdmitted).
 VantuTGAImage* vantuReadTGA(const char* path, const char** message);
+// Called with the header's width and height before any memory is taken for the pixels (and before
+// they are read); 0 refuses the image. user is the pointer given to the reader.
+typedef int (*VantuTGAAdmit)(int32_t width, int32_t height, void* user);
+// Reads like vantuReadTGA, with admit (when not NULL) asked first: an image it refuses fails with
+// "TGA image too large: %s", so an image over a budget costs no more than its header.
+VantuTGAImage* vantuReadTGAAdmitted(const char* path, VantuTGAAdmit admit, void* user, const char** message);

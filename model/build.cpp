@@ -27,9 +27,19 @@ struct PointLayerIndex {
 // Index of point uses kept in Model::pointUses for point moves: point id -> slots of every layer
 // whose polygons or lines use it. Built at the first move of a point while some layer has
 // primitives, then kept up to date by every new primitive; dropped when a layer is deleted.
+struct PointSpot {
+    float x, y, z;
+};
 struct PointUseIndex {
     std::unordered_map<int32_t, std::vector<int32_t>> layersOfPoint;
+    // For each layer whose box waits (by slot): where the points it uses stood at its last
+    // primitive, for those moved since (by point id).
+    std::unordered_map<int32_t, std::unordered_map<int32_t, PointSpot>> earlier;
 };
+
+// A layer's boundsState when its box and centre wait to be computed in full over the positions its
+// points had at its last primitive (see updateLayerBounds).
+enum { BoundsWaiting = 3 };
 
 // ---- Helpers -----------------------------------------------------------------
 
@@ -159,6 +169,45 @@ static PointUseIndex* pointUses(Model* model) {
     return index;
 }
 
+// Swaps the positions noted in spots with the points' current ones (twice gives them back).
+static void swapSpots(Model* model, std::unordered_map<int32_t, PointSpot>* spots) {
+    if (!spots) return;
+    for (auto& entry : *spots) {
+        ModelPoint* point = (ModelPoint*)vantuTableFind(&model->points, entry.first);
+        if (!point) continue;
+        PointSpot now = {point->x, point->y, point->z};
+        point->x = entry.second.x, point->y = entry.second.y, point->z = entry.second.z;
+        entry.second = now;
+    }
+}
+
+// Computes the box of a waiting layer (slot in the model's layers) over its points as they stood at
+// its last primitive: one pass over its primitives, however many moves and primitives came since
+// it started waiting.
+static void settleLayer(Model* model, ModelLayer* layer, int32_t slot) {
+    if (layer->boundsState != BoundsWaiting) return;
+    PointUseIndex* index = (PointUseIndex*)model->pointUses;
+    std::unordered_map<int32_t, PointSpot>* moved = nullptr;
+    if (index) {
+        auto found = index->earlier.find(slot);
+        if (found != index->earlier.end()) moved = &found->second;
+    }
+    swapSpots(model, moved);
+    modelLayerBounds(model, layer->name);
+    swapSpots(model, moved);
+    // Points moved since that primitive may lie anywhere: the next primitive's box is computed in full.
+    layer->boundsState = moved && !moved->empty() ? 2 : 0;
+    if (moved) index->earlier.erase(slot);
+}
+
+// settleLayer for every layer but the one in slot skip.
+static void settleLayersBut(Model* model, int32_t skip) {
+    for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
+        ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
+        if (layer && slot != skip) settleLayer(model, layer, slot);
+    }
+}
+
 static bool finite3(const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 // A used point moved from `from` to `to`: each layer that uses it keeps the box over its points'
@@ -167,6 +216,8 @@ static bool finite3(const float* p) { return std::isfinite(p[0]) && std::isfinit
 static void notePointMove(Model* model, int32_t id, const float* from, const float* to) {
     PointUseIndex* index = pointUses(model);
     if (!index) {
+        // Nothing can note where the points stood: waiting boxes are computed now, before the move.
+        settleLayersBut(model, -1);
         for (int32_t slot = 0; slot < model->layers.capacity; slot++) {
             ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
             if (layer) layer->boundsState = 2;
@@ -178,6 +229,10 @@ static void notePointMove(Model* model, int32_t id, const float* from, const flo
     for (int32_t slot : found->second) {
         ModelLayer* layer = (ModelLayer*)vantuTableAt(&model->layers, slot, 0);
         if (!layer || layer->boundsState == 2) continue;
+        if (layer->boundsState == BoundsWaiting) {
+            index->earlier[slot].emplace(id, PointSpot{from[0], from[1], from[2]});  // the first move counts
+            continue;
+        }
         if (layer->boundsState == 0) {
             memcpy(layer->liveBox, layer->box, sizeof layer->liveBox);
             layer->boundsState = 1;
@@ -234,6 +289,10 @@ void modelMarkPointLayers(Model* model, int32_t id) {
     index->layersOfPoint.erase(found);
 }
 
+void modelSettleLayerBoxes(Model* model) {
+    if (model) settleLayersBut(model, -1);
+}
+
 void modelFreePointLayers(Model* model) {
     if (!model) return;
     delete (PointLayerIndex*)model->pointLayers;
@@ -244,7 +303,9 @@ void modelFreePointLayers(Model* model) {
 
 void modelForgetPointLayers(Model* model, int32_t layerSlot) {
     if (!model || layerSlot < 0) return;
-    // The move index is made again at the next move, without the deleted layer.
+    // The move index is made again at the next move, without the deleted layer; the positions it
+    // noted for waiting boxes are used first.
+    settleLayersBut(model, layerSlot);
     delete (PointUseIndex*)model->pointUses;
     model->pointUses = nullptr;
     PointLayerIndex* index = (PointLayerIndex*)model->pointLayers;
@@ -270,6 +331,7 @@ int modelAddLayer(Model* model, const char* name, float r, float g, float b, int
     modelSetError(nullptr);
     // A cut name would no longer be found by the lines that name the layer.
     if (!fitsName(name)) return 0;
+    if (!modelLoadChargeRecord(&model->layers)) return 0;
     ModelLayer* layer = (ModelLayer*)vantuTableAdd(&model->layers, (VantuKey)name);
     if (!layer) return 0;
     memset(layer, 0, sizeof *layer);
@@ -391,16 +453,21 @@ int modelSetNormalTo(Model* model, ModelLayer* layer, int32_t kind, int32_t id, 
 
 // ---- Polygons and lines ------------------------------------------------------
 
-// Grows the layer's box by the points of a new primitive; recomputes it over all the layer's
-// primitives only where that could give another box: a point on its boundary has moved since, or
-// the first polygon joins a layer of lines (the box's seed point changes). Other moves since give
-// the box over the current positions that notePointMove kept.
+// Grows the layer's box by the points of a new primitive. Where that could give another box than
+// the one over all the layer's primitives (a point on its boundary has moved since, or the first
+// polygon joins a layer of lines, so the box's seed point changes), the box waits instead: it is
+// computed once, over the positions as they are now, when modelSettleLayerBoxes asks for it, so a
+// run of such primitives costs one pass, not one each. Other moves since give the box over the
+// current positions that notePointMove kept.
 static void updateLayerBounds(Model* model, ModelLayer* layer, int32_t count, void* const* points,
                               int wasEmpty, int firstPolygonAfterLines) {
-    if (!wasEmpty && (layer->boundsState == 2 || firstPolygonAfterLines)) {
-        modelLayerBounds(model, layer->name);
+    if (!wasEmpty && (layer->boundsState == 2 || layer->boundsState == BoundsWaiting || firstPolygonAfterLines)) {
+        layer->boundsState = BoundsWaiting;
         layer->boundsMoves = model->pointMoves;
-        layer->boundsState = 0;
+        // The positions are the ones of this primitive now: the earlier ones noted no longer count.
+        PointUseIndex* index = (PointUseIndex*)model->pointUses;
+        if (index && !index->earlier.empty())
+            index->earlier.erase(vantuTableIndexOf(&model->layers, (VantuKey)layer->name, 0));
         return;
     }
     if (!wasEmpty && layer->boundsState == 1) memcpy(layer->box, layer->liveBox, sizeof layer->box);
@@ -442,9 +509,9 @@ static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const in
     }
     if (!vantuTableFindValues(&model->points, count, ids, points)) return 0;
     if (tag < 0 || tag > 4) return 0;
-    if (modelPrimitiveNextId < 1) return modelTakeId(&modelPrimitiveNextId, "polygon and line ids");
+    if (modelNextIdOf(ModelSequencePrimitives) < 1) return modelTakeId(ModelSequencePrimitives);
     if (!modelLoadCharge(ModelLoadPrimitives, 1)) return 0;
-    int32_t id = modelPrimitiveNextId;
+    int32_t id = modelNextIdOf(ModelSequencePrimitives);
     int32_t* copy = takeIds(layer, count);
     if (!copy) return 0;
     for (int32_t i = 0; i < count; i++) copy[i] = ids[i];
@@ -473,7 +540,7 @@ static int addPrimitive(Model* model, ModelLayer* layer, int32_t count, const in
         line->pointIds = copy;
         line->firstIndex = -1;
     }
-    modelTakeId(&modelPrimitiveNextId, "polygon and line ids");
+    modelTakeId(ModelSequencePrimitives);
     if (layer->mirror) {
         int axis = layer->mirrorAxis - 1;
         for (int32_t i = 0; i < count; i++) {
@@ -531,6 +598,7 @@ int modelAddShader(Model* model, const char* layer, const char* kind, const char
     else if (strcmp(kind, "vertex") == 0) shaderKind = ModelShaderKindVertex;
     else return 0;
     if (!fitsName(program)) return 0;
+    if (!vantuTableFind(&found->shaders, (VantuKey)program) && !modelLoadChargeRecord(&found->shaders)) return 0;
     ModelShader* shader = (ModelShader*)vantuTableAdd(&found->shaders, (VantuKey)program);
     if (!shader) return 0;
     shader->kind = shaderKind;
@@ -555,6 +623,7 @@ int modelSetJoint(Model* model, const char* name, float x, float y, float z, con
         // is made again, so its (always empty) weights table is released first.
         ModelJoint* stored = (ModelJoint*)vantuTableFind(&model->joints, (VantuKey)name);
         if (stored) vantuTableFree(&stored->weights);
+        if (!stored && !modelLoadChargeRecord(&model->joints)) return 0;
         joint = stored ? stored : (ModelJoint*)vantuTableAdd(&model->joints, (VantuKey)name);
         if (!joint) return 0;
         memset(joint, 0, sizeof *joint);
@@ -601,8 +670,8 @@ int modelAddChild(Model* model, Model* child, const char* name, const float* tra
     if (!model || !name || !translation || !scale || !rotation) return 0;
     if (!validExtent(scale) || !fitsName(name)) return 0;
     if (joint && !fitsName(joint)) return 0;
-    if (modelChildNextKey < 1) return modelTakeId(&modelChildNextKey, "child link keys");
-    int32_t key = modelChildNextKey;
+    if (modelNextIdOf(ModelSequenceChildren) < 1) return modelTakeId(ModelSequenceChildren);
+    int32_t key = modelNextIdOf(ModelSequenceChildren);
     ModelChild* link = (ModelChild*)addClearedRecord(&model->children, key, sizeof(ModelChild));
     if (!link) return 0;
     vantuStrCopy(name, link->name);
@@ -614,7 +683,7 @@ int modelAddChild(Model* model, Model* child, const char* name, const float* tra
     if (joint) vantuStrCopy(joint, link->jointName);
     link->jointWeight = weight;
     link->instanceSlot = -1;
-    modelTakeId(&modelChildNextKey, "child link keys");
+    modelTakeId(ModelSequenceChildren);
     return key;
 }
 
@@ -623,8 +692,8 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
                     float param3, int32_t param4) {
     if (!model || !name || !position || !size || !rotation) return 0;
     if (!validExtent(size) || !fitsName(name)) return 0;
-    if (modelColliderNextKey < 1) return modelTakeId(&modelColliderNextKey, "collision shape keys");
-    int32_t key = modelColliderNextKey;
+    if (modelNextIdOf(ModelSequenceColliders) < 1) return modelTakeId(ModelSequenceColliders);
+    int32_t key = modelNextIdOf(ModelSequenceColliders);
     ModelCollider* shape = (ModelCollider*)addClearedRecord(&model->colliders, key, sizeof(ModelCollider));
     if (!shape) return 0;
     vantuStrCopy(name, shape->name);
@@ -637,6 +706,6 @@ int modelAddCollide(Model* model, const char* name, int32_t kind, const float* p
     shape->param2 = param2;
     shape->param3 = param3;
     shape->param4 = param4;
-    modelTakeId(&modelColliderNextKey, "collision shape keys");
+    modelTakeId(ModelSequenceColliders);
     return key;
 }

@@ -69,6 +69,12 @@ int modelSetNormalTo(Model* model, ModelLayer* layer, int32_t kind, int32_t id, 
 
 // ---- Wiring for the other model modules ---------------------------------------------------------
 
+// Computes the boxes (and centres) that new primitives left waiting: a layer's box is the one
+// over all its primitives as they stood at its last one once this has run. The reader calls it
+// when a file has been read; code that builds a model itself calls it before reading a layer's box.
+// Safe on NULL.
+void modelSettleLayerBoxes(Model* model);
+
 // Marks transparent every layer whose polygons or lines use the point, without searching them:
 // the model keeps an index of point uses, built at the first call. Same result as
 // modelMarkBlendLayers; layers already transparent stay so.

@@ -27,6 +27,7 @@ bool imageCacheMade = false;
 int imageCacheNextKey = 1;
 VantuTable pendingUvs;       // ModelUv by point id, for a slot that has no record yet
 bool pendingUvsMade = false;
+long long pointsProjected = 0;  // points given planar coordinates, for the tests
 
 // Indexes of the cache, each to an entry's key: by the file's identity (device and inode), by the
 // path the entry was read from (for files whose identity cannot be told), and by the address of
@@ -128,6 +129,11 @@ bool chargeEntry(ModelCachedImage* entry) {
     return modelLoadCharge(ModelLoadPixels, (long long)entry->width * entry->height) == 1;
 }
 
+// Charges an image's pixels from its header, before they are read. 0 over the budget.
+int chargeHeader(int32_t width, int32_t height, void*) {
+    return modelLoadCharge(ModelLoadPixels, (long long)width * height);
+}
+
 // Acquire that also tells whether this call read the file (made the entry).
 unsigned char* acquire(const char* path, int* width, int* height, bool* created) {
     *created = false;
@@ -144,9 +150,10 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
     if (!entry) {
         if (imageCacheNextKey < 1) return nullptr;
         const char* message = nullptr;
-        VantuTGAImage* image = vantuReadTGA(key, &message);
+        // The pixels are charged from the file's header, before they are read.
+        VantuTGAImage* image = vantuReadTGAAdmitted(key, chargeHeader, nullptr, &message);
         if (!image) {
-            modelSetError(message);
+            if (!modelLoadOverBudget()) modelSetError(message);
             return nullptr;
         }
         char* ownPath = vantuStrDup(key);
@@ -164,6 +171,7 @@ unsigned char* acquire(const char* path, int* width, int* height, bool* created)
         entry->height = image->height;
         entry->pixels = image->pixels;
         entry->key = imageCacheNextKey;
+        entry->chargedLoad = modelLoadSerial();  // charged from the header
         imageCacheNextKey = imageCacheNextKey == INT32_MAX ? 0 : imageCacheNextKey + 1;
         std::free(image);
         // Keyed by what the file is, so every spelling of one file shares the entry.
@@ -622,6 +630,7 @@ int modelProjectPlanarUV(Model* model, const char* layerName, int slot) {
     if (image->projection.pure) layer->planarSlots[want.uAxis][want.vAxis] = slot;
     // Projection work counts against the load's budget of points.
     modelLoadCharge(ModelLoadPoints, visited);
+    pointsProjected += visited;
     return ok ? 1 : 0;
 }
 
@@ -792,3 +801,7 @@ unsigned char* modelImageRotateFace(unsigned char* pixels, int width, int height
     std::free(scratch);
     return pixels;
 }
+
+// ---- Wiring for tests --------------------------------------------------------------
+
+long long modelImagePointsProjected() { return pointsProjected; }

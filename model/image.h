@@ -108,3 +108,9 @@ unsigned char* modelImageNormalMap(const char* path);
 // unknown pairs, a non-square face for the pairs that exchange rows and columns, and a failed
 // scratch allocation leave it unchanged. The pixels; NULL for NULL.
 unsigned char* modelImageRotateFace(unsigned char* pixels, int width, int height, int from, int to);
+
+// ---- Wiring for tests --------------------------------------------------------
+
+// Points given planar coordinates by modelProjectPlanarUV since the program started: the tests
+// compare it for inputs of n and 4n items.
+long long modelImagePointsProjected();

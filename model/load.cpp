@@ -39,12 +39,13 @@ int modelsCreated = 0;                  // models made by the load under way
 struct LoadBudget {
     int32_t serial;       // 0 between loads
     int32_t lastSerial;   // serial of the latest load
-    long long used[3];    // by ModelLoadItem
+    long long used[4];    // by ModelLoadItem
     bool over;
     char path[PathSize];  // the top-level path, for the message
 };
 LoadBudget budget = {};
-const long long BudgetLimits[3] = {modelLoadMaxPoints, modelLoadMaxPrimitives, modelLoadMaxPixels};
+const long long BudgetLimits[4] = {modelLoadMaxPoints, modelLoadMaxPrimitives, modelLoadMaxPixels,
+                                   modelLoadMaxRecordBytes};
 char budgetMessage[PathSize + 64];  // the path cut to fit  // "model tree too large: %s"
 
 bool sameTextIgnoringCase(const char* a, const char* b) {
@@ -152,20 +153,6 @@ bool loadChild(Model* model, int slot) {
     return true;
 }
 
-// True when a name read from a file stays in the model's folder: neither absolute ('/' or '\'
-// first, or a drive letter and ':') nor with a ".." component.
-bool staysInFolder(const char* name) {
-    if (name[0] == '/' || name[0] == '\\') return false;
-    if (((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':') return false;
-    for (const char* c = name; *c;) {
-        const char* end = c;
-        while (*end && *end != '/' && *end != '\\') end++;
-        if (end - c == 2 && c[0] == '.' && c[1] == '.') return false;
-        c = *end ? end + 1 : end;
-    }
-    return true;
-}
-
 // Widens the model's box by its children's boxes, each under its placement.
 void takeInChildBoxes(Model* model) {
     bool first = true;
@@ -197,7 +184,7 @@ Model* modelLoad(const char* path, int reserved, const char* folder) {
 int modelLoadCharge(int32_t item, long long amount) {
     if (budget.serial == 0) return 1;
     if (budget.over) return 0;
-    if (item < 0 || item > 2 || amount < 0) return 1;
+    if (item < 0 || item > 3 || amount < 0) return 1;
     budget.used[item] += amount;
     if (budget.used[item] <= BudgetLimits[item]) return 1;
     budget.over = true;
@@ -206,18 +193,38 @@ int modelLoadCharge(int32_t item, long long amount) {
     return 0;
 }
 
+int modelLoadChargeRecord(const VantuTable* table) {
+    if (!table) return 1;
+    size_t key = table->keyKind == VantuKeyText ? sizeof(VantuTextKeySlot) : sizeof(VantuKeySlot);
+    return modelLoadCharge(ModelLoadRecordBytes, (long long)table->elementSize + (long long)key);
+}
+
 int modelLoadOverBudget() { return budget.serial != 0 && budget.over ? 1 : 0; }
 
 int32_t modelLoadSerial() { return budget.serial; }
 
 Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* folder) {
     (void)reserved;
+    bool outermost = loadingFiles.empty();
+    // Every file of the tree is opened inside the tree's folder, links followed only while they
+    // stay inside.
+    char treeFolder[PathSize] = "";
+    if (outermost && path) {
+        vantuStrCopyN(folder ? folder : path, treeFolder, sizeof treeFolder);
+        fileFixSlashes(treeFolder);
+        if (!folder) {
+            char* slash = std::strrchr(treeFolder, '/');
+            if (slash) slash[1] = '\0';
+            else treeFolder[0] = '\0';
+        }
+        platformConfineBegin(treeFolder);
+    }
     if (!path || !fileExists(path)) {
         std::snprintf(missingMessage, sizeof missingMessage, "could not find: %s", path ? path : "");
         modelSetError(missingMessage);
+        if (outermost && path) platformConfineEnd(treeFolder);
         return nullptr;
     }
-    bool outermost = loadingFiles.empty();
     if (outermost) {
         modelsCreated = 0;
         // A new budget; the folders of the tree are listed once for the whole load.
@@ -246,6 +253,7 @@ Model* modelLoadFile(const char* path, Model* parent, int reserved, const char* 
     }
     if (outermost) {
         platformListingCacheEnd();
+        platformConfineEnd(treeFolder);
         budget.serial = 0;
     }
     return model;
@@ -274,7 +282,7 @@ void modelResolveChildren(Model* model) {
 
 const char* modelFilePath(const Model* model, const char* name) {
     filePath[0] = '\0';
-    if (!model || !name || !staysInFolder(name)) return filePath;
+    if (!model || !fileIsRelativeName(name, 0)) return filePath;
     size_t folderLength = std::strlen(model->folder);
     const char* separator = folderLength && model->folder[folderLength - 1] != '/' && model->folder[folderLength - 1] != '\\' ? "/" : "";
     int n = std::snprintf(filePath, sizeof filePath, "%s%s%s", model->folder, separator, name);

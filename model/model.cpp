@@ -14,10 +14,10 @@
 
 // ---- Module state ------------------------------------------------------------
 
-int32_t modelNextId = 1;
-int32_t modelChildNextKey = 1;
-int32_t modelColliderNextKey = 1;
-int32_t modelPrimitiveNextId = 1;
+// The next value of each id sequence (ModelSequence); 0 once a sequence has ended.
+static int32_t nextIds[ModelSequenceCount] = {1, 1, 1, 1};
+static const char* const SequenceNames[ModelSequenceCount] = {"model ids", "child link keys",
+                                                              "collision shape keys", "polygon and line ids"};
 
 // The current error message (owned), or NULL.
 static char* modelError = nullptr;
@@ -99,17 +99,29 @@ void modelSetError(const char* message) {
 
 // ---- Id sequences ------------------------------------------------------------
 
-int32_t modelTakeId(int32_t* sequence, const char* what) {
-    if (!sequence) return 0;
-    if (*sequence < 1) {
+static bool isSequence(int sequence) { return sequence >= 0 && sequence < ModelSequenceCount; }
+
+int32_t modelTakeId(int sequence) {
+    if (!isSequence(sequence)) return 0;
+    int32_t id = nextIds[sequence];
+    if (id < 1) {
         char text[ModelErrorMax + 1];
-        snprintf(text, sizeof text, "%s used up", what ? what : "ids");
+        snprintf(text, sizeof text, "%s used up", SequenceNames[sequence]);
         modelSetError(text);
         return 0;
     }
-    int32_t id = *sequence;
-    *sequence = id == INT32_MAX ? 0 : id + 1;
+    nextIds[sequence] = id == INT32_MAX ? 0 : id + 1;
     return id;
+}
+
+int32_t modelNextIdOf(int sequence) { return isSequence(sequence) ? nextIds[sequence] : 0; }
+
+void modelIdsReset() {
+    for (int32_t& next : nextIds) next = 1;
+}
+
+void modelIdsSetNext(int sequence, int32_t next) {
+    if (isSequence(sequence)) nextIds[sequence] = next < 0 ? 0 : next;
 }
 
 // ---- Names -------------------------------------------------------------------
@@ -178,8 +190,8 @@ Model* modelCreate(const char* path, Model* parent, const char* folder) {
     // A folder that does not fit its field would silently name another place: refuse it.
     const char* folderText = folder ? folder : modelFolderName(path);
     if (folderText && strlen(folderText) > ModelFolderMax) return nullptr;
-    if (modelNextId < 1) {
-        modelTakeId(&modelNextId, "model ids");  // sets the message
+    if (modelNextIdOf(ModelSequenceModels) < 1) {
+        modelTakeId(ModelSequenceModels);  // sets the message
         return nullptr;
     }
     Model* model = (Model*)calloc(1, sizeof(Model));
@@ -191,7 +203,7 @@ Model* modelCreate(const char* path, Model* parent, const char* folder) {
     modelBoxSet(model, 0.0f, 0.0f, 0.0f);
     initTables(model, ModelTables);
     model->instanceSlot = -1;
-    model->id = modelTakeId(&modelNextId, "model ids");
+    model->id = modelTakeId(ModelSequenceModels);
     model->version = 2.0f;
     return model;
 }

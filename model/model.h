@@ -142,7 +142,7 @@ struct ModelImage {
 
 // Element of a layer's polygons table (key = polygon id).
 struct ModelPolygon {
-    int32_t id;             // from modelPrimitiveNextId
+    int32_t id;             // from the polygon and line id sequence
     int32_t highlight;      // selection mark
     int16_t count;          // number of point ids (3 to 512 from a file)
     int16_t tag;            // 0 to 4; stored only
@@ -152,7 +152,7 @@ struct ModelPolygon {
 
 // Element of a layer's lines table (key = line id).
 struct ModelLine {
-    int32_t id;          // from modelPrimitiveNextId (shared with polygons)
+    int32_t id;          // from the polygon and line id sequence
     int32_t highlight;   // selection mark
     int16_t count;       // 1 to 512
     int16_t tag;         // 0 to 4; stored only
@@ -196,7 +196,8 @@ struct ModelLayer {
     ModelIdBlock* idBlocks;  // owned: the point ids of its polygons and lines, newest block first
     // Point moves since box was last computed (model/build.cpp): 0 none that matter, 1 liveBox is
     // the box over the points' current positions, 2 a point on the box's boundary moved, so the
-    // box is computed again in full. box itself changes only when a primitive is added.
+    // box is computed again in full, 3 that computation waits for modelSettleLayerBoxes (box and
+    // centre are stale until then). box itself changes only when a primitive is added or settled.
     int32_t boundsState;
     float liveBox[6];
     // Slot whose table holds the planar projection last made for each (uAxis, vAxis) pair, axis
@@ -207,7 +208,7 @@ struct ModelLayer {
 // Element of the model's children table (key = the link's key): the link to one child model.
 struct ModelChild {
     char name[ModelNameMax + 1];       // the child's file name without .mod, as written
-    int32_t key;                       // from modelChildNextKey
+    int32_t key;                       // from the child link key sequence
     Model* model;                      // owned; NULL until the loader resolves the link
     float translation[3];
     float scale[3];                    // none of them 0
@@ -221,7 +222,7 @@ struct ModelChild {
 // Element of the model's colliders table (key = the shape's key); stored only.
 struct ModelCollider {
     char name[ModelNameMax + 1];
-    int32_t key;        // from modelColliderNextKey
+    int32_t key;        // from the collision shape key sequence
     int32_t kind;       // ModelColliderKind
     float position[3];
     float size[3];      // none of them 0
@@ -246,7 +247,7 @@ struct ModelJoint {
 // One model: the in-memory form of one .mod file.
 struct Model {
     Model* parent;                      // the model whose child link loaded this one; not owned
-    int32_t id;                         // from modelNextId
+    int32_t id;                         // from the model id sequence
     float version;                      // 2.0 at creation, 1.0 when reading starts, then the file's
     char folder[ModelFolderMax + 1];    // where textures and child models are looked up
     char baseName[ModelNameMax + 1];    // modelBaseName of the path
@@ -268,18 +269,23 @@ struct Model {
 
 // ---- Ids, keys and the current message (one for the whole program) ------------------------------
 
-// Next model id, from 1; every created model takes one and ids are never reused.
-extern int32_t modelNextId;
-// Next key of a child link, of a collision shape, and next id of a polygon or line (one sequence
-// for both); each from 1, never reused, shared by every model.
-extern int32_t modelChildNextKey;
-extern int32_t modelColliderNextKey;
-extern int32_t modelPrimitiveNextId;
-// A sequence ends after handing out INT32_MAX: it then holds 0 and every later take fails.
+// The id sequences: model ids, child link keys, collision shape keys, and the ids of polygons and
+// lines (one sequence for both). Each runs from 1, is never reused and is shared by every model.
+enum ModelSequence {
+    ModelSequenceModels,
+    ModelSequenceChildren,
+    ModelSequenceColliders,
+    ModelSequencePrimitives,
+    ModelSequenceCount
+};
+// A sequence ends after handing out INT32_MAX: every later take fails.
 
-// Takes the next value of an id sequence (one of the four above). The value (>= 1), or 0 when the
-// sequence has ended, with the message "<what> used up" (e.g. "model ids used up").
-int32_t modelTakeId(int32_t* sequence, const char* what);
+// Takes the next value of an id sequence. The value (>= 1), or 0 when the sequence has ended (or
+// is not one), with the message "<what> used up" ("model ids", "child link keys", "collision
+// shape keys", "polygon and line ids").
+int32_t modelTakeId(int sequence);
+// The value the next take of the sequence gives; 0 when it has ended or is not one.
+int32_t modelNextIdOf(int sequence);
 
 // ---- Operations ---------------------------------------------------------------------------------
 
@@ -312,3 +318,10 @@ int modelDeleteLayer(Model* model, const char* name);
 // Initialises every table of a new layer (its header cleared to zero before), as the layer's one
 // list of tables gives them.
 void modelInitLayerTables(ModelLayer* layer);
+
+// ---- Wiring for tests ---------------------------------------------------------------------------
+
+// Every id sequence starts again from 1.
+void modelIdsReset();
+// The sequence's next value becomes next (0 ends it); a test reaches a sequence's end this way.
+void modelIdsSetNext(int sequence, int32_t next);

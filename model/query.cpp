@@ -14,6 +14,7 @@ namespace {
 const float DefaultColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 float layerColourAnswer[4];       // a layer's own colour and alpha, as modelPointColour answers it
 char textureNames[1024];          // modelTextureNames' answer
+long long boundsPoints = 0;       // points taken in by layer-box computations, for the tests
 
 bool noName(const char* name) { return !name || !name[0]; }
 
@@ -208,6 +209,7 @@ static bool boundIds(Model* model, const int32_t* ids, int count, float* box, bo
     for (int i = 0; i < count; i++) {
         ModelPoint* point = modelFindPoint(model, ids[i]);
         if (!point) return false;
+        boundsPoints++;
         const float p[3] = {point->x, point->y, point->z};
         if (!*seeded) {
             for (int axis = 0; axis < 3; axis++) box[axis] = box[axis + 3] = p[axis];
@@ -472,3 +474,7 @@ int modelPassWalkNext(ModelPassWalk* walk, ModelImage** image, int* passIndex) {
     if (passIndex) *passIndex = index;
     return 1;
 }
+
+// ---- Wiring for tests --------------------------------------------------------
+
+long long modelQueryBoundsPoints() { return boundsPoints; }

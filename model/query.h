@@ -109,3 +109,9 @@ struct ModelPassWalk {
 void modelPassWalkBegin(ModelPassWalk* walk, ModelLayer* layer);
 // The next pass: its image (NULL for untextured) and index. 1, or 0 when there are no more.
 int modelPassWalkNext(ModelPassWalk* walk, ModelImage** image, int* passIndex);
+
+// ---- Wiring for tests --------------------------------------------------------
+
+// Points taken in by every layer-box computation (modelLayerBounds) since the program started:
+// the tests compare it for inputs of n and 4n items to see that the work grows linearly.
+long long modelQueryBoundsPoints();

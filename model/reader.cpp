@@ -232,7 +232,7 @@ static void parseTriangle(ModelParseContext* context, const LineWords& w) {
     ModelLayer* layer = context->runLayer;
     int added = layer ? modelAddPolygonTo(context->model, layer, count, ids, tag)
                       : modelAddPolygon(context->model, context->layerName, count, ids, tag);
-    if (!added && modelPrimitiveNextId < 1) scriptStop();
+    if (!added && modelNextIdOf(ModelSequencePrimitives) < 1) scriptStop();
 }
 
 static void parseUv(ModelParseContext* context, const LineWords& w) {
@@ -303,7 +303,7 @@ static void parseLine(ModelParseContext* context, const LineWords& w) {
     ModelLayer* layer = context->runLayer;
     int added = layer ? modelAddLineTo(context->model, layer, count, ids, tag)
                       : modelAddLine(context->model, context->layerName, count, ids, tag);
-    if (!added && modelPrimitiveNextId < 1) scriptStop();
+    if (!added && modelNextIdOf(ModelSequencePrimitives) < 1) scriptStop();
 }
 
 static void parseWeight(ModelParseContext* context, const LineWords& w) {
@@ -697,6 +697,7 @@ int modelParseFile(Model* model, const char* path) {
     modelParseInit(model, &context);
     int result = scriptRead(path, "#", 1, modelParseLine, &context) == 1 ? 1 : 0;
     fitRun(&context);
+    modelSettleLayerBoxes(model);
     // Uvs still parked belong to this file; they must not reach a record made later.
     modelImageDiscardPendingUvs();
     return result;

@@ -59,20 +59,51 @@ int platformListDir(const char* path, std::vector<std::string>* names);
 void platformListingCacheBegin();
 void platformListingCacheEnd();
 
+// ---- Folders that data may not leave -----------------------------------------
+// A name that data supplies (a model's child or image, a kit's part) is opened inside the folder it
+// must live in. While a folder is confined, every path given to the functions of this header that
+// begins with that folder, as written (ASCII case aside) and followed by '/', resolves inside it: the rest is opened
+// beneath the folder, following links that stay inside; a '..' above it, an absolute link or a link
+// out of it fails as a missing file does. Check and open are one step (openat2 with
+// RESOLVE_BENEATH, else each component opened without following links and checked), so a link
+// swapped in meanwhile does not lead out. Letter case is resolved inside the folder as everywhere.
+// The folder itself is found as any path is (it may be a link). Confinements nest and are counted;
+// the longest confined folder that a path begins with holds. The folders "" and "." hold every
+// relative path.
+
+// Confines the folder (a trailing '/' ignored). 1, or 0 for NULL or when 16 folders are confined.
+int platformConfineBegin(const char* folder);
+// Ends one confinement of the folder. 1, or 0 when it was not confined.
+int platformConfineEnd(const char* folder);
+
 // ---- Writing files safely ----------------------------------------------------
 // A file is replaced by writing a temporary file beside it, syncing it and renaming it over the
 // target, so a crash or a full disk never leaves a truncated file.
 
-// Creates and opens for writing ("wb") a new, uniquely named temporary file in the folder of
-// target (after case resolution), with the target's permissions when it exists. Writes the
-// temporary file's path into tempOut. NULL on failure.
+// Creates and opens for writing ("wb") the temporary file of target in target's folder (after case
+// resolution), with the target's permissions when it is a regular file. Its name is fixed for the
+// target (".~" and the target's name, cut to 200 bytes, then ".tmp"), so one left by a crash is
+// replaced by the next write of that target instead of staying beside it. Writes the temporary
+// file's path into tempOut. NULL on failure.
 FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize);
 // Flushes the stream and forces its bytes to the disk. 1, or 0 on failure.
 int platformSyncFile(FILE* file);
-// Renames the file from over target (after case resolution), replacing it in one step. 1 or 0.
+// Renames the file from over target (after case resolution), replacing it in one step; both lie in
+// one folder. A link at target is replaced, not followed. 1 or 0.
 int platformReplaceFile(const char* from, const char* target);
 // Removes the file at path (after case resolution). 1 or 0.
 int platformRemoveFile(const char* path);
+// 1 when a write may replace what path names: nothing yet, a regular file, or a link (the link
+// itself is replaced; where it points is neither followed nor changed). 0 for a folder, device,
+// FIFO or socket, and for a path whose folder cannot be reached.
+int platformIsReplaceable(const char* path);
+
+// ---- Signals -----------------------------------------------------------------
+
+// Ignores SIGPIPE and SIGXFSZ for the rest of the process: a write to a pipe whose reader has gone
+// (the console of a launcher that ended) or past a file size limit fails with an error instead of
+// ending the program, and the caller's failure path runs.
+void platformIgnoreWriteSignals();
 
 // ---- Fonts -------------------------------------------------------------------
 
@@ -107,3 +138,13 @@ int platformSoundPlaying();
 // program started, 0 for a NULL, other or malformed address (control characters, blanks) or when
 // it cannot start.
 int platformOpenUrl(const char* url);
+
+// ---- Wiring: for tests ------------------------------------------------------
+
+// With on set, opening beneath a confined folder walks the components by hand even where openat2
+// is there (the form that serves systems without it).
+void platformBeneathUseWalk(int on);
+
+// Names read from folders by every listing (platformListDir and case resolution) since the
+// program started: the tests compare it for inputs of n and 4n items.
+long long platformFolderNamesRead();

@@ -1,14 +1,18 @@
-// Paths and files on POSIX: case resolution, regular-file tests, listings and safe replacement.
+// Paths and files on POSIX: case resolution, confined folders, regular-file tests, listings and
+// safe replacement.
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,6 +27,20 @@ struct FolderNames {
 // Folders listed since the outermost platformListingCacheBegin, by resolved path.
 static std::unordered_map<std::string, FolderNames> listingCache;
 static int listingCacheDepth = 0;
+// Names read from folders by every listing, for the tests.
+static long long folderNamesRead = 0;
+
+// The confined folders, as written (without a trailing '/'), each with its count of confinements.
+struct ConfinedFolder {
+    std::string folder;
+    int count;
+};
+static std::vector<ConfinedFolder> confinedFolders;
+static const size_t ConfinedMax = 16;
+// Set once openat2 has answered that the system lacks it; the walk by components then serves.
+static bool openat2Missing = false;
+// When set (by tests), the walk by components serves even where openat2 is there.
+static bool beneathForceWalk = false;
 
 // ---- Helpers -----------------------------------------------------------------
 
@@ -46,6 +64,7 @@ static bool readNames(DIR* dir, std::vector<std::string>* names) {
         errno = 0;
         dirent* entry = readdir(dir);
         if (!entry) return errno == 0;
+        folderNamesRead++;
         names->emplace_back(entry->d_name);
     }
 }
@@ -127,11 +146,232 @@ static bool resolve(const char* path, std::string* out) {
     return found && entryExists(resolved);
 }
 
-static bool statResolved(const char* path, struct stat* st) {
-    if (!path) return false;
+// ---- Confined folders: opening beneath a folder ------------------------------
+
+// The confined folder a path lies in (the longest that holds it), as the path spells it, and the
+// rest of the path after it; false when the path lies in none. The folder is compared without regard
+// to ASCII case, so a path whose case was resolved stays in the folder it was resolved in.
+static bool confinedPart(const std::string& path, std::string* folder, std::string* rest) {
+    size_t best = 0;
+    bool found = false;
+    for (const ConfinedFolder& c : confinedFolders) {
+        const std::string& f = c.folder;
+        bool current = f.empty() || f == ".";
+        bool holds = current ? !path.empty() && path[0] != '/'
+                             : path.size() > f.size() && equalsIgnoringCase(path.substr(0, f.size()), f) &&
+                                   path[f.size()] == '/';
+        if (!holds || (found && f.size() < best)) continue;
+        best = f.size();
+        found = true;
+        *folder = current ? std::string(".") : path.substr(0, f.size());
+        *rest = current ? path : path.substr(f.size() + 1);
+    }
+    return found;
+}
+
+static void splitInto(const std::string& text, std::deque<std::string>* parts, bool front) {
+    std::vector<std::string> pieces;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('/', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end > pos) pieces.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    if (front) parts->insert(parts->begin(), pieces.begin(), pieces.end());
+    else parts->insert(parts->end(), pieces.begin(), pieces.end());
+}
+
+// The text of the link at (dir, name); false when it is not a link or cannot be read.
+static bool readLinkAt(int dir, const char* name, std::string* target) {
+    char buffer[4096];
+    ssize_t n = readlinkat(dir, name, buffer, sizeof buffer);
+    if (n < 0 || (size_t)n >= sizeof buffer) return false;
+    target->assign(buffer, (size_t)n);
+    return true;
+}
+
+// Opens rest beneath the folder open on root by hand: every component is opened without following
+// links; a link's text is walked in its place (an absolute one, or one that climbs above root, fails
+// with EXDEV), at most 40 links. The descriptor, or -1 with errno set.
+static int walkBeneath(int root, const std::string& rest, int flags, mode_t mode) {
+    std::deque<std::string> parts;
+    splitInto(rest, &parts, false);
+    std::vector<int> folders;  // folders[0] is root (not owned); the others are owned
+    folders.push_back(root);
+    int links = 0;
+    int result = -1;
+    int error = 0;
+    auto closeAll = [&]() {
+        for (size_t i = 1; i < folders.size(); ++i) close(folders[i]);
+    };
+    for (;;) {
+        if (parts.empty()) {
+            // The name ends in a folder: open it as it is.
+            result = openat(folders.back(), ".", flags & ~(O_CREAT | O_EXCL), mode);
+            if (result < 0) error = errno;
+            break;
+        }
+        std::string part = parts.front();
+        parts.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (folders.size() == 1) {
+                error = EXDEV;
+                break;
+            }
+            close(folders.back());
+            folders.pop_back();
+            continue;
+        }
+        int here = folders.back();
+        bool last = parts.empty();
+        if (last && (flags & O_CREAT)) {
+            // Only a new file is made here: a link in its place fails.
+            result = openat(here, part.c_str(), flags | O_NOFOLLOW, mode);
+            if (result < 0) error = errno;
+            break;
+        }
+        int probe = openat(here, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (probe < 0) {
+            error = errno;
+            break;
+        }
+        struct stat st;
+        if (fstat(probe, &st) != 0) {
+            error = errno;
+            close(probe);
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::string target;
+            bool read = readLinkAt(here, part.c_str(), &target);
+            close(probe);
+            if (!read || ++links > 40) {
+                error = read ? ELOOP : ENOENT;
+                break;
+            }
+            if (!target.empty() && target[0] == '/') {
+                error = EXDEV;
+                break;
+            }
+            splitInto(target, &parts, true);
+            continue;
+        }
+        if (!last) {
+            if (!S_ISDIR(st.st_mode)) {
+                close(probe);
+                error = ENOTDIR;
+                break;
+            }
+            folders.push_back(probe);
+            continue;
+        }
+        close(probe);
+        // A link swapped in since the probe is not followed.
+        result = openat(here, part.c_str(), flags | O_NOFOLLOW, mode);
+        if (result < 0) error = errno;
+        break;
+    }
+    closeAll();
+    if (result < 0) errno = error ? error : ENOENT;
+    return result;
+}
+
+// Opens rest (a relative name) beneath the folder open on root, following links that stay inside.
+// The descriptor, or -1 with errno set (EXDEV for a name that leaves).
+static int openBeneath(int root, const std::string& rest, int flags, mode_t mode) {
+    if (!beneathForceWalk && !openat2Missing) {
+        open_how how;
+        std::memset(&how, 0, sizeof how);
+        how.flags = (unsigned long long)(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        long fd = syscall(SYS_openat2, root, rest.empty() ? "." : rest.c_str(), &how, sizeof how);
+        if (fd >= 0) return (int)fd;
+        if (errno != ENOSYS && errno != EPERM) return -1;
+        openat2Missing = true;
+    }
+    return walkBeneath(root, rest, flags | O_CLOEXEC, mode);
+}
+
+// Opens a path with open(2) flags: beneath its confined folder when it lies in one, else as
+// written after case resolution. The descriptor, or -1.
+static int openPath(const char* path, int flags, mode_t mode) {
+    std::string folder, rest;
+    if (!confinedPart(path, &folder, &rest)) {
+        std::string resolved;
+        resolve(path, &resolved);
+        return open(resolved.c_str(), flags | O_CLOEXEC, mode);
+    }
+    std::string folderResolved;
+    resolve(folder.c_str(), &folderResolved);
+    int root = open(folderResolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return -1;
+    // Letter case is resolved by name; the open beneath the folder then decides.
+    std::string whole = folderResolved + "/" + rest, resolved;
+    resolve(whole.c_str(), &resolved);
+    if (resolved.size() > folderResolved.size() && resolved.compare(0, folderResolved.size(), folderResolved) == 0 &&
+        resolved[folderResolved.size()] == '/')
+        rest = resolved.substr(folderResolved.size() + 1);
+    int fd = openBeneath(root, rest, flags, mode);
+    int error = errno;
+    close(root);
+    errno = error;
+    return fd;
+}
+
+// The folder of a path and its last name: the folder opened (O_PATH) as openPath opens paths, the
+// name after case resolution. The folder's descriptor, or -1.
+static int openFolderOf(const char* path, std::string* name, std::string* folderText) {
     std::string resolved;
     resolve(path, &resolved);
-    return stat(resolved.c_str(), st) == 0;
+    std::string written = path;
+    size_t slash = written.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : written.substr(0, slash);
+    if (slash == 0) folder = "/";
+    size_t resolvedSlash = resolved.rfind('/');
+    *name = resolvedSlash == std::string::npos ? resolved : resolved.substr(resolvedSlash + 1);
+    if (name->empty() || *name == "." || *name == "..") return -1;
+    if (folderText) *folderText = resolvedSlash == std::string::npos ? std::string() : resolved.substr(0, resolvedSlash + 1);
+    return openPath(folder.c_str(), O_PATH | O_DIRECTORY, 0);
+}
+
+static bool statPath(const char* path, struct stat* st) {
+    if (!path || !*path) return false;
+    int fd = openPath(path, O_PATH, 0);
+    if (fd < 0) return false;
+    bool ok = fstat(fd, st) == 0;
+    close(fd);
+    return ok;
+}
+
+int platformConfineBegin(const char* folder) {
+    if (!folder) return 0;
+    std::string text = folder;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    for (ConfinedFolder& c : confinedFolders)
+        if (c.folder == text) {
+            c.count++;
+            return 1;
+        }
+    if (confinedFolders.size() >= ConfinedMax) return 0;
+    confinedFolders.push_back(ConfinedFolder{text, 1});
+    return 1;
+}
+
+void platformBeneathUseWalk(int on) { beneathForceWalk = on != 0; }
+
+int platformConfineEnd(const char* folder) {
+    if (!folder) return 0;
+    std::string text = folder;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    for (size_t i = 0; i < confinedFolders.size(); ++i)
+        if (confinedFolders[i].folder == text) {
+            if (--confinedFolders[i].count == 0) confinedFolders.erase(confinedFolders.begin() + (long)i);
+            return 1;
+        }
+    return 0;
 }
 
 // ---- Paths and files ---------------------------------------------------------
@@ -165,12 +405,10 @@ static bool openFlags(const char* mode, int* flags) {
 
 FILE* platformOpen(const char* path, const char* mode) {
     if (!path || !*path || !mode) return nullptr;
-    std::string resolved;
-    resolve(path, &resolved);
     int flags = 0;
     if (!openFlags(mode, &flags)) return nullptr;
     // Opened non-blocking, so a FIFO without a writer (or reader) or a terminal never waits here.
-    int fd = open(resolved.c_str(), flags | O_NONBLOCK, 0666);
+    int fd = openPath(path, flags | O_NONBLOCK, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -199,18 +437,18 @@ long long platformStreamSize(FILE* file) {
 
 int platformIsRegularFile(const char* path) {
     struct stat st;
-    return statResolved(path, &st) && S_ISREG(st.st_mode) ? 1 : 0;
+    return statPath(path, &st) && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
 long long platformFileSize(const char* path) {
     struct stat st;
-    if (!statResolved(path, &st) || !S_ISREG(st.st_mode)) return -1;
+    if (!statPath(path, &st) || !S_ISREG(st.st_mode)) return -1;
     return static_cast<long long>(st.st_size);
 }
 
 int platformFileIdentity(const char* path, unsigned long long* device, unsigned long long* inode) {
     struct stat st;
-    if (!statResolved(path, &st)) return 0;
+    if (!statPath(path, &st)) return 0;
     if (device) *device = static_cast<unsigned long long>(st.st_dev);
     if (inode) *inode = static_cast<unsigned long long>(st.st_ino);
     return 1;
@@ -218,9 +456,22 @@ int platformFileIdentity(const char* path, unsigned long long* device, unsigned 
 
 int platformListDir(const char* path, std::vector<std::string>* names) {
     if (!path || !*path || !names) return -1;
-    std::string resolved;
-    resolve(path, &resolved);
-    return listResolved(resolved, names) ? 0 : -1;
+    int fd = openPath(path, O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return -1;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return -1;
+    }
+    names->clear();
+    bool ok = readNames(dir, names);
+    if (closedir(dir) != 0) ok = false;
+    if (!ok) {
+        names->clear();
+        return -1;
+    }
+    std::sort(names->begin(), names->end());
+    return 0;
 }
 
 void platformListingCacheBegin() { listingCacheDepth++; }
@@ -232,25 +483,31 @@ void platformListingCacheEnd() {
 
 // ---- Writing files safely ----------------------------------------------------
 
+// The fixed temporary name of a target name.
+static std::string temporaryName(const std::string& name) { return ".~" + name.substr(0, 200) + ".tmp"; }
+
 FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize) {
     if (!target || !*target || !tempOut || tempSize == 0) return nullptr;
-    std::string resolved;
-    resolve(target, &resolved);
-    size_t slash = resolved.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
-    if (base.empty()) return nullptr;
-    std::string name = folder + ".~" + base.substr(0, 40) + "-XXXXXX";
-    if (name.size() + 1 > tempSize) return nullptr;
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-
-    int fd = mkstemp(buffer.data());
-    if (fd < 0) return nullptr;
+    std::string name, folderText;
+    int folder = openFolderOf(target, &name, &folderText);
+    if (folder < 0) return nullptr;
+    std::string temp = temporaryName(name);
+    std::string path = folderText + temp;
+    if (path.size() + 1 > tempSize) {
+        close(folder);
+        return nullptr;
+    }
+    // One left by a crash is this program's own: it goes, and the new one is made in its place.
+    unlinkat(folder, temp.c_str(), 0);
+    int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        close(folder);
+        return nullptr;
+    }
     // The new file gets the target's permissions, or those a plain create would give.
     mode_t mode;
     struct stat st;
-    if (stat(resolved.c_str(), &st) == 0) {
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
@@ -260,10 +517,12 @@ FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize) {
     FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         close(fd);
-        unlink(buffer.data());
+        unlinkat(folder, temp.c_str(), 0);
+        close(folder);
         return nullptr;
     }
-    std::memcpy(tempOut, buffer.data(), buffer.size());
+    close(folder);
+    std::memcpy(tempOut, path.c_str(), path.size() + 1);
     return file;
 }
 
@@ -275,14 +534,39 @@ int platformSyncFile(FILE* file) {
 
 int platformReplaceFile(const char* from, const char* target) {
     if (!from || !*from || !target || !*target) return 0;
-    std::string resolved;
-    resolve(target, &resolved);
-    return std::rename(from, resolved.c_str()) == 0 ? 1 : 0;
+    std::string fromName, targetName;
+    int fromFolder = openFolderOf(from, &fromName, nullptr);
+    int targetFolder = openFolderOf(target, &targetName, nullptr);
+    bool ok = fromFolder >= 0 && targetFolder >= 0 &&
+              renameat(fromFolder, fromName.c_str(), targetFolder, targetName.c_str()) == 0;
+    if (fromFolder >= 0) close(fromFolder);
+    if (targetFolder >= 0) close(targetFolder);
+    return ok ? 1 : 0;
 }
 
 int platformRemoveFile(const char* path) {
     if (!path || !*path) return 0;
-    std::string resolved;
-    resolve(path, &resolved);
-    return unlink(resolved.c_str()) == 0 ? 1 : 0;
+    std::string name;
+    int folder = openFolderOf(path, &name, nullptr);
+    if (folder < 0) return 0;
+    bool ok = unlinkat(folder, name.c_str(), 0) == 0;
+    close(folder);
+    return ok ? 1 : 0;
 }
+
+int platformIsReplaceable(const char* path) {
+    if (!path || !*path) return 0;
+    std::string name;
+    int folder = openFolderOf(path, &name, nullptr);
+    if (folder < 0) return 0;
+    struct stat st;
+    bool ok;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ok = errno == ENOENT;
+    else ok = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    close(folder);
+    return ok ? 1 : 0;
+}
+
+// ---- Wiring for tests --------------------------------------------------------
+
+long long platformFolderNamesRead() { return folderNamesRead; }

@@ -16,7 +16,7 @@
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
-#include "scene/render.h"
+#include "scene/gl.h"
 #include "scene/scene.h"
 #include "common/matrix.h"
 #include "common/sizes.h"
@@ -35,13 +35,19 @@ static std::vector<GLsizei> runCounts;
 static std::vector<GLuint> runIndices;
 
 static const float GreyColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+// Vertices the rebuilds left to the next frames to capture again (the models whose draw caches
+// they reset) or copied into new storage, for the tests.
+static long long refillVertices = 0;
 
 // ---- Rebuild -------------------------------------------------------------------
 // A rebuild costs what the newly registered models cost: each registry entry keeps its model's
 // counts from the first rebuild after its registration, the arrays are re-allocated only when
 // they must grow (geometrically, so a kit loaded part by part allocates a few times in all) or
 // when they would hold four times what is needed, and a model's draw caches are reset only when
-// something may have set them since.
+// something may have set them since. What the capture frames placed stays where it is (copied
+// along into new storage), so the frame after a load captures the new model alone, unless the
+// arrays could not hold the old captures beside the new model (a model was closed since): then
+// every model is captured again.
 
 namespace {
 // The vertex arrays live in one large block and the line arrays in another, each array of the
@@ -188,17 +194,35 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
         return nullptr;
     }
 
-    // Every primitive is to be captured again. Models whose caches nothing could have set since
-    // they were last reset (no capture since the last rebuild) are skipped.
+    // The captures kept: the vertices used so far, when they and the new models (the entries not
+    // yet cleared since their registration) fit the arrays together.
+    int64_t fresher = 0;
+    modelEach<SceneEntry>(scene->registry, [&](SceneEntry* e) {
+        if (!e->overlay && e->model && !e->cacheClean) fresher += e->vertices;
+    });
+    int64_t keep = scene->positions && scene->vertexCount > 0 ? scene->vertexCount : 0;
+    if (keep + fresher > vertices) keep = 0;
+    // Every primitive not kept is to be captured again. Models whose caches nothing could have set
+    // since they were last reset (no capture since the last rebuild) are skipped.
     bool used = scene->drawCachesUsed != 0;
     modelEach<SceneEntry>(scene->registry, [&](SceneEntry* e) {
         if (e->overlay || !e->model) return;
-        if (used || !e->cacheClean) modelResetDrawCache(e->model);
+        if (!e->cacheClean || (used && keep == 0)) {
+            modelResetDrawCache(e->model);
+            refillVertices += e->vertices;
+        }
         e->cacheClean = 1;
     });
-    scene->drawCachesUsed = 0;
+    if (keep == 0) scene->drawCachesUsed = 0;
 
-    // The new arrays go in, and the old ones they replace are freed with the set.
+    // The new arrays go in, with the kept captures copied along, and the old ones they replace
+    // are freed with the set.
+    if (newVertices && keep > 0) {
+        float* from[5] = {scene->positions, scene->colors, scene->normals, scene->uvs, scene->reflectUvs};
+        float* to[5] = {fresh.positions, fresh.colors, fresh.normals, fresh.uvs, fresh.reflectUvs};
+        for (int i = 0; i < 5; i++) memcpy(to[i], from[i], (size_t)keep * (size_t)VertexWidths[i] * sizeof(float));
+        refillVertices += keep;
+    }
     if (newVertices || vertices == 0) swapVertexArrays(scene, &fresh);
     if (newLines || lineVertices == 0) swapLineArrays(scene, &fresh);
     arraysFree(&fresh);
@@ -215,7 +239,7 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     gl->disableClientState(GL_NORMAL_ARRAY);
     gl->disableClientState(GL_TEXTURE_COORD_ARRAY);
 
-    scene->vertexCount = 0;
+    scene->vertexCount = (int32_t)keep;
     scene->vertexCapacity = (int32_t)vertices;
     scene->vertexFill = 1;
     scene->lineVertexCount = 0;
@@ -1123,3 +1147,7 @@ float sceneTriEdgeAvg(const float* a, const float* b, const float* c) {
     };
     return (dist(a, b) + dist(b, c) + dist(c, a)) / 3.0f;
 }
+
+// ---- Wiring for tests ----------------------------------------------------------
+
+long long sceneArraysRefillVertices() { return refillVertices; }

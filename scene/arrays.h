@@ -21,7 +21,9 @@ enum {
 };
 
 // Rebuilds the arrays for every registered model (vertex totals counted in 64 bits) and marks
-// every primitive as not captured; the next frame fills them. Each model is counted once, at the
+// the primitives of the models registered since the last rebuild as not captured; the next frame
+// fills them. What earlier frames captured stays (copied along into new storage), unless it
+// cannot stay beside the new models (a model was closed since): then every primitive is marked. Each model is counted once, at the
 // first rebuild after its registration (its layers, images and primitives are taken as fixed from
 // then on); the storage is kept while it suffices, grown geometrically when it does not, and not
 // cleared (every vertex is written when it is appended, its reflection coordinates by the pass
@@ -67,3 +69,10 @@ float* sceneReflectCoordsWith(const float* modelview, const float* projection,
                               int32_t cube);
 // Mean length of the three edges a-b, b-c, c-a.
 float sceneTriEdgeAvg(const float* a, const float* b, const float* c);
+
+// ---- Wiring for tests ----------------------------------------------------------
+
+// Vertices that the rebuilds since the program started left to be captured again (the models
+// whose draw caches they reset, by their counts) or copied into new storage: the tests compare it
+// over kits of n and 4n models loaded one by one.
+long long sceneArraysRefillVertices();

@@ -7,7 +7,7 @@
 #include "model/model.h"
 #include "model/query.h"
 #include "scene/arrays.h"
-#include "scene/render.h"
+#include "scene/gl.h"
 #include "scene/scene.h"
 #include "common/matrix.h"
 #include "common/table.h"

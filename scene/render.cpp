@@ -1,10 +1,5 @@
-// The renderer: frame, models, layers, polygon passes and the depth-sorted transparent queue;
-// also the table of GL entry points the scene's drawing calls through.
-#define GL_GLEXT_PROTOTYPES 1
+// The renderer: frame, models, layers, polygon passes and the depth-sorted transparent queue.
 #include "scene/render.h"
-
-#include <GL/glext.h>
-#include <GL/glu.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +7,7 @@
 #include "model/model.h"
 #include "model/query.h"
 #include "scene/arrays.h"
+#include "scene/gl.h"
 #include "scene/normals.h"
 #include "scene/scene.h"
 #include "scene/select.h"
@@ -25,33 +21,11 @@
 
 // ---- Module state --------------------------------------------------------------
 
-static void glPushMatrixEntry() { glPushMatrix(); }
-static void glPopMatrixEntry() { glPopMatrix(); }
-static void glLoadIdentityEntry() { glLoadIdentity(); }
-
-static const SceneGLApi GlDefaults = {
-    glEnable,          glDisable,       glBlendFunc,        glDepthMask,
-    glDepthRange,      glFrontFace,     glShadeModel,       glColor4f,
-    glPointSize,       glMatrixMode,    glPushMatrixEntry,  glPopMatrixEntry,
-    glLoadIdentityEntry, glLoadMatrixf, glMultMatrixf,      glScalef,
-    glTranslatef,      glGetFloatv,     glGetIntegerv,      glGetDoublev,
-    glGenTextures,     glDeleteTextures, glBindTexture,   glTexParameterf,    glTexEnvf,
-    glPixelStorei,     glTexImage2D,    glVertexPointer,    glColorPointer,
-    glNormalPointer,   glTexCoordPointer, glEnableClientState, glDisableClientState,
-    glDrawArrays,      glMultiDrawArrays, glDrawElements,    gluProject,
-};
-
-static SceneGLApi glTable = GlDefaults;
-
 // Set while sceneRender runs; one for the whole program.
 static int renderRunning = 0;
 
 // Depth sort: tail of each bucket's chain while the chains are built.
 static SceneQueuedLayer* bucketTails[sceneDepthBucketCount];
-
-SceneGLApi* sceneGL() { return &glTable; }
-
-void sceneGLRestore() { glTable = GlDefaults; }
 
 // ---- Helpers -------------------------------------------------------------------
 
@@ -84,21 +58,6 @@ static void pushLinkPlacement(SceneContext* scene, ModelChild* link) {
     if (placement) gl->multMatrixf(placement->glMatrix);
 }
 
-void scenePixelProjection(float unitPixels, float* width, float* height) {
-    SceneGLApi* gl = sceneGL();
-    GLint viewport[4] = {0, 0, 0, 0};
-    gl->getIntegerv(GL_VIEWPORT, viewport);
-    // An empty viewport counts as one pixel a side, so the scale stays finite.
-    float w = viewport[2] > 0 ? (float)viewport[2] : 1.0f;
-    float h = viewport[3] > 0 ? (float)viewport[3] : 1.0f;
-    gl->matrixMode(GL_PROJECTION);
-    gl->loadIdentity();
-    gl->scalef(1.0f / (w * unitPixels), 1.0f / (h * unitPixels), 1.0f);
-    gl->matrixMode(GL_MODELVIEW);
-    gl->loadIdentity();
-    if (width) *width = w;
-    if (height) *height = h;
-}
 
 // ---- Frame -------------------------------------------------------------------
 

@@ -11,8 +11,6 @@
 #include "model/load.h"
 #include "model/query.h"
 #include "scene/arrays.h"
-#include "scene/render.h"
-#include "scene/select.h"
 #include "scene/texture.h"
 #include "common/strings.h"
 
@@ -55,7 +53,6 @@ void sceneInit(SceneContext* scene) {
     vantuTableInit(&scene->transparentQueue, sizeof(SceneQueuedLayer), VantuKeyNone);
     vantuTableInit(&scene->instances, sizeof(SceneInstance), VantuKeyValue);
     vantuTableInit(&scene->childInstances, sizeof(SceneChildInstance), VantuKeyValue);
-    sceneDeselect(scene);
     sceneInitText(scene);
     scene->labelColor[0] = 1.0f;
     scene->labelColor[1] = 1.0f;

@@ -16,7 +16,15 @@
 #include "common/matrix.h"
 #include "common/table.h"
 
-struct SceneQueuedLayer;
+// One deferred drawing of a transparent layer (element of the scene's transparentQueue).
+struct SceneQueuedLayer {
+    Model* model;            // owner of the layer
+    ModelLayer* layer;
+    int32_t mirrored;        // 1 for the layer's mirrored drawing
+    float depth;             // sort key: depth of the layer's centre under projection x modelview
+    float modelview[16];     // GL modelview (column-major) when met, without the mirror scale
+    SceneQueuedLayer* next;  // next entry of the same bucket; set only by the sort
+};
 
 enum {
     sceneDepthBucketCount = 2048,  // buckets of the transparent depth sort
@@ -111,8 +119,8 @@ struct SceneContext {
 
 // ---- Start and reset ---------------------------------------------------------
 
-// Starts the file handle table, clears the record, makes its tables, deselects, starts the text
-// layer and resets with defaults. Call once.
+// Starts the file handle table, clears the record (nothing selected, no pivot or axis), makes its
+// tables, starts the text layer and resets with defaults. Call once.
 void sceneInit(SceneContext* scene);
 // Closes every model and empties the tables and the selection (pivot and axis kept); with
 // defaults non-zero restores the render options' defaults. Size 100, centre (0, 0, 0).

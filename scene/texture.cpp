@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "model/model.h"
-#include "scene/render.h"
+#include "scene/gl.h"
 #include "scene/scene.h"
 
 #ifndef GL_TEXTURE_CUBE_MAP

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the tests
-# that need no display; then builds the fuzz targets with clang and runs each
-# for a bounded time. Exits non-zero on any failure.
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
+# those that need a display under Xvfb (leaks of the GL driver, the font libraries
+# and D-Bus are theirs: tests/lsan.supp); then builds the fuzz targets with clang
+# and runs each for a bounded time. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,7 +14,14 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && ctest --output-on-failure -j "$jobs" -LE gl)
+# The GL driver is loaded by the GL library and unloaded before the leak check at exit, which then
+# cannot name its frames (nor suppress them): preloading it keeps it loaded to the end. The
+# sanitizer's own library goes first, as it must. The end-to-end helpers hand the preload to the
+# program under test only, not to the X server or the tools around it.
+preload="$(gcc -print-file-name=libasan.so)"
+driver=$(find /usr/lib /usr/lib64 -name swrast_dri.so 2>/dev/null | head -n 1 || true)
+[ -n "$driver" ] && preload="$preload $driver"
+(cd build-asan && xvfb-run -a -s "-screen 0 1024x768x24" env LD_PRELOAD="$preload" ctest --output-on-failure -j "$jobs")
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTU_FUZZ=ON >/dev/null

@@ -1,9 +1,10 @@
 // Fault injection for the safe file write (temporary file, write, flush, sync, close, rename): the
 // test binary itself defines the C library functions those steps call, so every call lands here
 // first and goes on to the C library unless a fault is armed for that step. Only the temporary
-// files of the write are touched: a temporary file is one that mkstemp made, and its descriptor,
-// stream and name are followed until it is closed, renamed or removed; every other file, stream
-// and call passes through unchanged.
+// files of the write are touched: a temporary file is one that openat created new (O_CREAT |
+// O_EXCL) under a name that starts with ".~", and its descriptor, stream and name are followed
+// until it is closed, renamed or removed; every other file, stream and call passes through
+// unchanged.
 //
 // Include this header in exactly one source file of a test binary: it defines those functions.
 #pragma once
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,7 @@
 // The step of the write that fails.
 enum FaultStep {
     FaultNone,
-    FaultCreate,       // mkstemp: the temporary file is not created (no permission)
+    FaultCreate,       // openat: the temporary file is not created (no permission)
     FaultPermissions,  // fchmod on the new temporary file fails
     FaultOpenStream,   // fdopen of the temporary file fails (no memory)
     FaultWrite,        // fwrite writes half the bytes and fails (no space)
@@ -42,7 +44,7 @@ struct State {
     int fired = 0;
     std::set<int> fds;             // descriptors of the temporary files
     std::set<FILE*> streams;       // their streams
-    std::set<std::string> names;   // their paths
+    std::set<std::string> names;   // their names in their folder
 };
 
 // Never destroyed: streams are still closed after static destructors have run.
@@ -83,23 +85,34 @@ inline int faultFired() {
 
 // ---- The stand-ins -------------------------------------------------------------
 
-static int faultMkstemp(const char* name, char* pattern) {
+// A temporary file of the write: made new, under a name that starts with ".~".
+inline bool isTemporaryCreate(const char* name, int flags) {
+    return (flags & O_CREAT) && (flags & O_EXCL) && name && std::strncmp(name, ".~", 2) == 0;
+}
+
+extern "C" int openat(int dirfd, const char* name, int flags, ...) {
     using namespace faultinject;
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = (mode_t)va_arg(args, int);
+        va_end(args);
+    }
+    auto realOpenat = real<int (*)(int, const char*, int, ...)>("openat");
+    if (!isTemporaryCreate(name, flags)) return realOpenat(dirfd, name, flags, mode);
     std::lock_guard<std::mutex> guard(state().lock);
     if (fires(FaultCreate)) {
         errno = EACCES;
         return -1;
     }
-    int fd = real<int (*)(char*)>(name)(pattern);
+    int fd = realOpenat(dirfd, name, flags, mode);
     if (fd >= 0) {
         state().fds.insert(fd);
-        state().names.insert(pattern);
+        state().names.insert(name);
     }
     return fd;
 }
-
-extern "C" int mkstemp(char* pattern) { return faultMkstemp("mkstemp", pattern); }
-extern "C" int mkstemp64(char* pattern) { return faultMkstemp("mkstemp64", pattern); }
 
 extern "C" int fchmod(int fd, mode_t mode) noexcept {
     using namespace faultinject;
@@ -192,7 +205,7 @@ extern "C" int close(int fd) {
     return real<int (*)(int)>("close")(fd);
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
     using namespace faultinject;
     {
         std::lock_guard<std::mutex> guard(state().lock);
@@ -204,14 +217,14 @@ extern "C" int rename(const char* from, const char* to) noexcept {
             state().names.erase(from);
         }
     }
-    return real<int (*)(const char*, const char*)>("rename")(from, to);
+    return real<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
 }
 
-extern "C" int unlink(const char* path) noexcept {
+extern "C" int unlinkat(int dir, const char* name, int flags) noexcept {
     using namespace faultinject;
     {
         std::lock_guard<std::mutex> guard(state().lock);
-        state().names.erase(path);
+        state().names.erase(name);
     }
-    return real<int (*)(const char*)>("unlink")(path);
+    return real<int (*)(int, const char*, int)>("unlinkat")(dir, name, flags);
 }

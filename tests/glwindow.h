@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testutil.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 
@@ -14,15 +15,13 @@ inline std::vector<VantuEvent> glTestEvents;
 
 inline void glTestRecordEvent(VantuEvent* event) { glTestEvents.push_back(*event); }
 
-// Processes window-system events until done() answers true or about two seconds have passed.
-// Answers what done() answered last.
+// Processes window-system events until done() answers true or testWaitMs have passed. Answers
+// what done() answered last.
 inline bool glTestPumpUntil(bool (*done)()) {
-    for (int i = 0; i < 200; i++) {
+    return testPollUntil([done] {
         glutMainLoopEvent();
-        if (done()) return true;
-        platformSleep(10);
-    }
-    return done();
+        return done();
+    });
 }
 
 inline bool glTestSawReshape() {

@@ -12,7 +12,8 @@
 // Result of testWithinSeconds when the alarm ended the work.
 enum { testHung = -1, testCrashed = -2 };
 
-// Runs work() in a child process that an alarm ends after `seconds`. The work's result (0 to 255)
+// Runs work() in a child process that an alarm ends after `seconds` (the tests give testWaitMs in
+// seconds: generous, the wait ends with the child). The work's result (0 to 255)
 // when it finished in time, testHung when the alarm ended it, testCrashed when it died otherwise.
 template <typename F>
 int testWithinSeconds(unsigned seconds, F work) {

@@ -8,13 +8,18 @@
 #include "common/strings.h"
 #include "toolkit/tga.h"
 #include "toolkit/view.h"
-#include "toolkit/widgetdraw.h"
-#include "toolkit/window.h"
 
 // ---- Module state ------------------------------------------------------------
 
 // The toolkit's panel list, creation order.
 static VantuPanel* panelList = nullptr;
+
+// Scroll of the panel being drawn or hit-tested; (0, 0) outside panel drawing.
+static int drawOffsetX = 0;
+static int drawOffsetY = 0;
+
+// The input layer's grab: the panel under the pointer at the last press.
+static VantuPanel* grabbedPanel = nullptr;
 
 // Depth searches start here; a deeper panel or widget is never hit.
 static const int MaxHitDepth = 1000;
@@ -26,7 +31,7 @@ static bool sameName(const char* a, const char* b) { return a && b && strcmp(a, 
 VantuPanel* vantuGetPanels() { return panelList; }
 
 static void freePanel(VantuPanel* panel) {
-    vantuReleasePanelGrab(panel);
+    if (panel == grabbedPanel) grabbedPanel = nullptr;
     vantuFreeWidgetList(panel->widgets);
     free(panel->name);
     free(panel);
@@ -393,6 +398,18 @@ VantuWidget* vantuWidgetAt(VantuPanel* first, int x, int y) {
     return result;
 }
 
+// ---- Draw offset -------------------------------------------------------------
+
+void vantuSetDrawOffset(int dx, int dy) {
+    drawOffsetX = dx;
+    drawOffsetY = dy;
+}
+
+void vantuGetDrawOffset(int* dx, int* dy) {
+    if (dx) *dx = drawOffsetX;
+    if (dy) *dy = drawOffsetY;
+}
+
 // ---- Deletion ----------------------------------------------------------------
 
 int vantuFreeWidget(VantuWidget* widget) {
@@ -414,3 +431,9 @@ int vantuFreeWidgetList(VantuWidget* first) {
     }
     return 1;
 }
+
+// ---- Wiring: the input layer's grab ------------------------------------------
+
+VantuPanel* vantuGrabbedPanel() { return grabbedPanel; }
+
+void vantuSetGrabbedPanel(VantuPanel* panel) { grabbedPanel = panel; }

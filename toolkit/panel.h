@@ -158,9 +158,24 @@ int vantuWidgetHit(const VantuWidget* widget, int x, int y, int* best);
 // the lowest depth (at most 1000), ties to the later one. NULL if none.
 VantuWidget* vantuWidgetAt(VantuPanel* first, int x, int y);
 
+// ---- Draw offset -----------------------------------------------------------------
+
+// Sets the scroll of the panel being drawn or hit-tested ((0, 0) outside panel drawing).
+void vantuSetDrawOffset(int dx, int dy);
+// The current draw offset; either pointer may be NULL.
+void vantuGetDrawOffset(int* dx, int* dy);
+
 // ---- Deletion ------------------------------------------------------------------
 
 // Closes the widget's textures and releases it. 1, or 0 for NULL.
 int vantuFreeWidget(VantuWidget* widget);
 // Frees every widget of a list. 1, or 0 for an empty list.
 int vantuFreeWidgetList(VantuWidget* first);
+
+// ---- Wiring: the input layer's grab ------------------------------------------
+
+// The panel the input layer holds grabbed (under the pointer at the last press, drag-scrolled
+// while the button is held), or NULL. Deleting that panel ends the grab.
+VantuPanel* vantuGrabbedPanel();
+// Sets the grabbed panel (NULL ends the grab).
+void vantuSetGrabbedPanel(VantuPanel* panel);

@@ -17,6 +17,8 @@
 // The toolkit's images keyed by texture name; created by the first vantuOpenTGA.
 static VantuTable imageTable;
 static int imageTableReady = 0;
+// Pixels the images of the table hold together, against VantuImagePixelBudget.
+static long long heldPixels = 0;
 
 // Newest first; an empty line is "".
 static char errorHistory[VantuErrorHistoryLines][VantuErrorLineLength + 1];
@@ -60,6 +62,7 @@ static uint32_t addImage(int width, int height, int hasAlpha, unsigned char* pix
         free(pixels);
         return 0;
     }
+    heldPixels += (long long)width * height;
     image->texture = name;
     image->width = width;
     image->height = height;
@@ -79,7 +82,7 @@ uint32_t vantuOpenTGA(const char* path) {
         imageTableReady = 1;
     }
     const char* message = nullptr;
-    VantuTGAImage* read = vantuReadTGA(path, &message);
+    VantuTGAImage* read = vantuReadTGAAdmitted(path, vantuImageFitsBudget, nullptr, &message);
     if (!read) {
         vantuReportError(message);
         return 0;
@@ -96,6 +99,7 @@ int vantuCloseTGA(int texture) {
     glDeleteTextures(1, &name);
     free(image->pixels);
     image->pixels = nullptr;
+    heldPixels -= (long long)image->width * image->height;
     vantuTableRemove(&imageTable, (VantuKey)texture);
     return 1;
 }
@@ -103,6 +107,10 @@ int vantuCloseTGA(int texture) {
 uint32_t vantuSetInvisibleColorTGA(int texture, float red, float green, float blue) {
     const VantuImage* source = lookUp("vantuSetInvisibleColorTGA", texture, texture < 1);
     if (!source) return 0;
+    if (!vantuImageFitsBudget(source->width, source->height, nullptr)) {
+        vantuReportError("Error in vantuSetInvisibleColorTGA (image too large)");
+        return 0;
+    }
     // A source keyed before is RGBA already.
     unsigned char* keyed = colorKeyRGBA(source->pixels, source->width, source->height,
                                         source->hasAlpha ? 4 : 3, red, green, blue);
@@ -110,6 +118,12 @@ uint32_t vantuSetInvisibleColorTGA(int texture, float red, float green, float bl
     // The add below may move the source record: keep what is needed first.
     int width = source->width, height = source->height;
     return addImage(width, height, 1, keyed);
+}
+
+int vantuImageFitsBudget(int32_t width, int32_t height, void* user) {
+    (void)user;
+    if (width < 0 || height < 0) return 0;
+    return heldPixels + (long long)width * height <= VantuImagePixelBudget ? 1 : 0;
 }
 
 VantuImage* vantuFindImage(int texture) { return findImage(texture); }
@@ -173,6 +187,7 @@ const char* vantuGetErrorLine(int n) {
 
 void vantuResetTGA() {
     memset(errorHistory, 0, sizeof errorHistory);
+    heldPixels = 0;
     if (!imageTableReady) return;
     for (VantuImage* image = (VantuImage*)vantuTableFirst(&imageTable, nullptr); image;
          image = (VantuImage*)vantuTableNext(&imageTable, nullptr))

@@ -19,15 +19,24 @@ struct VantuImage {
 // Lines of the error history, and characters a line keeps.
 enum { VantuErrorHistoryLines = 9, VantuErrorLineLength = 255 };
 
+// Pixels the toolkit's images (buttons, the splash, kit and paint images, their keyed copies) hold
+// at most together: 64 Mi, some forty 1024 x 1024 images at once. An image that would go beyond it
+// is not read (its header tells its size first) and counts as unreadable.
+enum { VantuImagePixelBudget = 64 * 1024 * 1024 };
+
 // ---- Image table and GL textures (need the GL context) ---------------------------
 
-// Reads path and uploads it as a new texture. The texture name (above 0), or 0 (error recorded).
+// Reads path and uploads it as a new texture. The texture name (above 0), or 0 (error recorded;
+// "TGA image too large: %s" for one beyond the pixel budget).
 uint32_t vantuOpenTGA(const char* path);
 // Deletes the texture, its pixels and its record. 1, or 0 (error recorded).
 int vantuCloseTGA(int texture);
 // New RGBA copy of an image in which pixels of exactly that colour (components 0 to 1) have alpha 0
 // and all others 255. The new texture name, or 0 (error recorded). The source stays as it was.
 uint32_t vantuSetInvisibleColorTGA(int texture, float red, float green, float blue);
+// 1 when an image of width x height fits in what the pixel budget still leaves, else 0 (user is
+// unused); a VantuTGAAdmit for reading an image that the toolkit is to show.
+int vantuImageFitsBudget(int32_t width, int32_t height, void* user);
 // The image's record, or NULL for 0, before the first open, or a name not in the table.
 VantuImage* vantuFindImage(int texture);
 // Uploads the image's pixels to its texture (linear filters, no mipmaps). 1, or 0 (error recorded).

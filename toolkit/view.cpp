@@ -7,10 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "toolkit/panel.h"
-#include "toolkit/widgetdraw.h"
-#include "toolkit/window.h"
+#include "toolkit/glutwindow.h"
 
 // ---- Module state --------------------------------------------------------------
 
@@ -26,8 +23,6 @@ static VantuView view = {
     0,                                            // rotatedThisFrame
     {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},  // rotation
 };
-
-static unsigned int framePauseMs = 30;
 
 static const float FieldOfView = 30.0f;
 static const float NearPlane = 1.0f;
@@ -48,17 +43,6 @@ void vantuClear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
 }
-
-void vantuPresent() {
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    vantuDrawPanels(vantuGetPanels());
-    glFlush();
-    vantuSwapBuffers();
-    platformSleep(framePauseMs);
-}
-
-void vantuSetFramePause(unsigned int ms) { framePauseMs = ms; }
 
 void vantuSetupLighting() {
     const GLfloat diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};

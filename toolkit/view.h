@@ -1,4 +1,4 @@
-// The toolkit's one view of the 3D scene and the bracket of every frame: window size, pan, zoom,
+// The toolkit's one view of the 3D scene and the start of every frame: window size, pan, zoom,
 // camera distance, model offset, clear colour, the accumulated view rotation and its spin.
 // The GL modelview matrix itself carries the accumulated rotation and is never reloaded from frame
 // to frame; `rotation` mirrors it for the scene.
@@ -31,10 +31,6 @@ VantuView* vantuGetView();
 void vantuSetClearColor(float red, float green, float blue);
 // Frame start: clears colour and depth, blending off.
 void vantuClear();
-// Frame end: culling off, fill, panels drawn, flush, swap, then the frame pause.
-void vantuPresent();
-// Milliseconds vantuPresent pauses after the swap (30 by default; tests set 0).
-void vantuSetFramePause(unsigned int ms);
 // The fixed material and lights.
 void vantuSetupLighting();
 

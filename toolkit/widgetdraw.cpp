@@ -8,28 +8,12 @@
 #include "common/strings.h"
 #include "toolkit/tga.h"
 #include "toolkit/view.h"
-#include "toolkit/window.h"
+#include "toolkit/glutwindow.h"
 
 // ---- Module state ------------------------------------------------------------
 
-// Scroll of the panel being drawn or hit-tested; (0, 0) outside panel drawing.
-static int drawOffsetX = 0;
-static int drawOffsetY = 0;
-
 // An offset that comes this close to 0 snaps to rest.
 static const float FlySnapPixels = 3.0f;
-
-// ---- Draw offset -------------------------------------------------------------
-
-void vantuSetDrawOffset(int dx, int dy) {
-    drawOffsetX = dx;
-    drawOffsetY = dy;
-}
-
-void vantuGetDrawOffset(int* dx, int* dy) {
-    if (dx) *dx = drawOffsetX;
-    if (dy) *dy = drawOffsetY;
-}
 
 // ---- Drawing -----------------------------------------------------------------
 
@@ -106,6 +90,8 @@ void vantuDrawWidget(VantuWidget* widget) {
     float px = (float)widget->x + widget->flyOffsetX;
     float py = (float)widget->y + widget->flyOffsetY;
     if (widget->inLayout) {
+        int drawOffsetX = 0, drawOffsetY = 0;
+        vantuGetDrawOffset(&drawOffsetX, &drawOffsetY);
         px -= (float)drawOffsetX;
         py -= (float)drawOffsetY;
     }

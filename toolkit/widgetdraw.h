@@ -18,13 +18,6 @@ void vantuDrawWidgetList(VantuWidget* first);
 // Draws one visible widget; nothing while the view has a side below 1 pixel.
 void vantuDrawWidget(VantuWidget* widget);
 
-// ---- Draw offset -----------------------------------------------------------------
-
-// Sets the scroll of the panel being drawn or hit-tested ((0, 0) outside panel drawing).
-void vantuSetDrawOffset(int dx, int dy);
-// The current draw offset; either pointer may be NULL.
-void vantuGetDrawOffset(int* dx, int* dy);
-
 // ---- Fly-in ------------------------------------------------------------------
 
 // One fly-in step for every widget of the list, visible or not, at the toolkit's clock.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "helper_appkit.h"
+#include "testutil.h"
 #include "app/build.h"
 #include "app/frame.h"
 #include "app/options.h"
@@ -41,7 +42,7 @@ bool pumpForReshape(int width, int height, VantuEvent* reshape) {
     recorded.clear();
     vantuSetEventHandler(recordEvent);
     bool seen = false;
-    for (int i = 0; i < 300 && !seen; i++) {
+    testPollUntil([&] {
         glutMainLoopEvent();
         for (const VantuEvent& e : recorded) {
             if (e.type != VantuEventReshape) continue;
@@ -52,8 +53,8 @@ bool pumpForReshape(int width, int height, VantuEvent* reshape) {
                 seen = true;
             }
         }
-        if (!seen) platformSleep(10);
-    }
+        return seen;
+    });
     vantuSetEventHandler(frameOnEvent);
     return seen;
 }

@@ -22,8 +22,8 @@
 namespace {
 
 // ---- The shared random sequence ----------------------------------------------
-// The generator keeps its state to itself; three draws tell it (bits 16 to 30 of each state),
-// so the test can say what the next draws are whatever ran before it in the process.
+// The generator's rule, from the state it starts with: the test restarts the generator and says
+// what the next draws are.
 struct Sequence {
     uint32_t state;
     int next() {
@@ -32,15 +32,9 @@ struct Sequence {
     }
 };
 
-Sequence recoverSequence() {
-    int a = vantuRandomNext(), b = vantuRandomNext(), c = vantuRandomNext();
-    // Bit 31 never reaches the drawn bits, so the 16 low bits are all that is unknown.
-    for (uint32_t low = 0; low < 65536u; low++) {
-        Sequence s{((uint32_t)a << 16) | low};
-        if (s.next() == b && s.next() == c) return s;
-    }
-    ADD_FAILURE() << "the draws do not follow the generator's rule";
-    return Sequence{0};
+Sequence restartSequence() {
+    vantuRandomReset();
+    return Sequence{1};
 }
 
 float rangeOf(float lo, float hi, int r) {
@@ -49,7 +43,7 @@ float rangeOf(float lo, float hi, int r) {
 }
 
 TEST(RandomRange, FollowsTheSharedSequenceWithTheBoundsInOrder) {
-    Sequence seq = recoverSequence();
+    Sequence seq = restartSequence();
     for (int i = 0; i < 300; i++) {
         int r = seq.next();
         switch (i % 3) {
@@ -159,7 +153,7 @@ TEST_F(BuildTest, DifficultyDisplacesThatManyAxesInOrderXYZ) {
         AppState* s = state();
         s->difficulty = difficulty;
         PartNode* gear = find("gear");
-        Sequence seq = recoverSequence();
+        Sequence seq = restartSequence();
         buildStartPlacing(gear);
         ASSERT_FLOAT_EQ(s->handleDistance, 1.5f);
         const float r = 1.5f * 0.7f, t = buildSnapTolerance(1.5f);
@@ -179,10 +173,34 @@ TEST_F(BuildTest, DifficultyDisplacesThatManyAxesInOrderXYZ) {
                 EXPECT_EQ(part->translation[axis], 0.0f);
             }
         }
-        // The placement itself never glues, even with every axis in place.
-        EXPECT_EQ(gear->built, 0) << difficulty;
         EXPECT_EQ(s->placedPart, gear);
     }
+}
+
+// The placement's own first move never glues, even when its one displaced axis lands inside the
+// tolerance while another part is still the placed one (which a glue would take).
+TEST_F(BuildTest, AStartingMoveThatLandsInPlaceNeverGlues) {
+    ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(2.0f)));  // distance 1.5
+    AppState* s = state();
+    s->difficulty = 1;
+    PartNode* gear = find("gear");
+    PartNode* other = find("a");
+    s->placedPart = other;
+    // Draw until the next draw puts x inside the tolerance.
+    const float r = 1.5f * 0.7f, t = buildSnapTolerance(1.5f);
+    Sequence seq = restartSequence();
+    for (int i = 0; i < 1000000; i++) {
+        Sequence ahead = seq;
+        if (std::fabs(rangeOf(-r, r, ahead.next())) < t) break;
+        seq.next();
+        vantuRandomNext();
+    }
+    buildStartPlacing(gear);
+    ASSERT_EQ(s->inPlace[0] + s->inPlace[1] + s->inPlace[2], 3) << "every axis in place at the start";
+    EXPECT_EQ(gear->built, 0);
+    EXPECT_EQ(other->built, 0);
+    EXPECT_EQ(s->placedPart, gear);
+    EXPECT_EQ(s->placing, 1);
 }
 
 TEST_F(BuildTest, WithoutAHandleModelNothingIsDisplacedAndNothingSnaps) {

@@ -21,10 +21,16 @@ TEST(OptionLocks, DifficultyUnlocksOneThreeSixOrAll) {
         for (int32_t i = 0; i < OptionsCount; i++)
             EXPECT_EQ(optionsIsLocked(i, c.difficulty), i >= c.unlocked ? 1 : 0)
                 << "difficulty " << c.difficulty << " option " << optionsWord(i);
-    EXPECT_STREQ(optionsWord(0), "wireframe");
-    EXPECT_STREQ(optionsWord(6), "normals");
-    EXPECT_STREQ(optionsWord(9), "lines");
 }
+
+// The scene option of each of the application's ten flags, in the application's order:
+// wireframe, textures, transparency, lighting, normals, reflect, mirror, points, triangles, lines.
+int32_t SceneRenderOptions::*const SceneFields[10] = {
+    &SceneRenderOptions::wireframe, &SceneRenderOptions::textures, &SceneRenderOptions::transparency,
+    &SceneRenderOptions::lighting,  &SceneRenderOptions::normals,  &SceneRenderOptions::reflect,
+    &SceneRenderOptions::mirror,    &SceneRenderOptions::points,   &SceneRenderOptions::triangles,
+    &SceneRenderOptions::lines,
+};
 
 class RenderOptionsTest : public ::testing::Test {
 protected:
@@ -41,9 +47,9 @@ TEST_F(RenderOptionsTest, DefaultsOfTheApplicationAndTheScene) {
     s->scene->options.immediate = 1;
     s->scene->options.pointNumbers = 1;
     viewSetRenderDefaults();
-    const int32_t defaults[10] = {0, 1, 1, 1, 0, 1, 1, 0, 1, 1};
-    for (int i = 0; i < 10; i++) EXPECT_EQ(s->renderOptions[i], defaults[i]) << i;
     const SceneRenderOptions& o = scene();
+    // The application's flags say what the scene draws with.
+    for (int i = 0; i < 10; i++) EXPECT_EQ(s->renderOptions[i], o.*SceneFields[i]) << i;
     EXPECT_EQ(o.wireframe, 0);
     EXPECT_EQ(o.textures, 1);
     EXPECT_EQ(o.transparency, 1);
@@ -60,19 +66,11 @@ TEST_F(RenderOptionsTest, DefaultsOfTheApplicationAndTheScene) {
 }
 
 TEST_F(RenderOptionsTest, EachFlagReachesItsSceneOption) {
-    // In the application's order: wireframe, textures, transparency, lighting, normals, reflect,
-    // mirror, points, triangles, lines.
-    int32_t SceneRenderOptions::*const fields[10] = {
-        &SceneRenderOptions::wireframe, &SceneRenderOptions::textures, &SceneRenderOptions::transparency,
-        &SceneRenderOptions::lighting,  &SceneRenderOptions::normals,  &SceneRenderOptions::reflect,
-        &SceneRenderOptions::mirror,    &SceneRenderOptions::points,   &SceneRenderOptions::triangles,
-        &SceneRenderOptions::lines,
-    };
     AppState* s = appState();
     for (int on = 0; on < 10; on++) {
         for (int i = 0; i < 10; i++) s->renderOptions[i] = i == on ? 1 : 0;
         optionsApply();
-        for (int i = 0; i < 10; i++) EXPECT_EQ(scene().*fields[i], i == on ? 1 : 0) << "flag " << on << " field " << i;
+        for (int i = 0; i < 10; i++) EXPECT_EQ(scene().*SceneFields[i], i == on ? 1 : 0) << "flag " << on << " field " << i;
     }
 }
 

@@ -11,6 +11,9 @@
 #include "app/state.h"
 #include "helper_appkit.h"
 #include "helper_appwindow.h"
+#include "common/strings.h"
+#include "model/model.h"
+#include "scene/scene.h"
 #include "testutil.h"
 #include "toolkit/panel.h"
 #include "toolkit/window.h"
@@ -134,21 +137,30 @@ TEST(AppPaintGl, EmptySourceLeavesTheTextureAlone) {
     EXPECT_TRUE(redder(appWinMeanColour(512 - 10, 384 - 10, 20, 20)));
 }
 
+// The paint bar's own check, apart from the model library's (which refuses such a model first):
+// a texture name that leaves the kit folder gets no button; a name inside it does.
 TEST(AppPaintGl, TextureNamedOutsideTheKitGetsNoPaintButton) {
     startPaintingPeg();
-    ASSERT_EQ(1, vantuPressWidget("asm"));
-    appWinSettle();
-    ASSERT_EQ(1, vantuPressWidget("plate"));
-    appWinSettle();
-    EXPECT_EQ("424,630", appWinPos("plate", "bottom"));
-    // The model library does not read "../outside.tga" (the model is refused with it), and no
-    // button is ever named after it: nothing in paint mode can write there.
-    EXPECT_EQ(nullptr, vantuFindWidget("../outside.tga"));
-    int small = 0;
-    VantuPanel* bar = vantuFindPanel("bottom");
-    for (VantuWidget* w = bar->widgets; w; w = w->next) small += w->width == 64;
-    EXPECT_EQ(0, small);
-    EXPECT_EQ(kitFile("../outside.tga"), appTestTGA(8, 8, 0x0000FF));
+    AppState* s = appState();
+    Model* peg = sceneFindModel(s->scene, s->partModel);
+    ASSERT_NE(nullptr, peg);
+    ModelTexture* texture = nullptr;
+    for (ModelLayer* l = (ModelLayer*)vantuTableFirst(&peg->layers, nullptr); l && !texture;
+         l = (ModelLayer*)vantuTableNext(&peg->layers, nullptr))
+        for (ModelImage* i = (ModelImage*)vantuTableFirst(&l->images, nullptr); i && !texture;
+             i = (ModelImage*)vantuTableNext(&l->images, nullptr))
+            if (std::string(i->mainTexture.fileName) == "pegskin.tga") texture = &i->mainTexture;
+    ASSERT_NE(nullptr, texture);
+    const char* names[] = {"../outside.tga", "..\\outside.tga", "/tmp/outside.tga", "sub/../../outside.tga"};
+    for (const char* name : names) {
+        vantuStrCopy(name, texture->fileName);
+        paintShowTextures();
+        EXPECT_EQ(nullptr, vantuFindWidget(name)) << name;
+    }
+    vantuStrCopy("inside.tga", texture->fileName);
+    paintShowTextures();
+    EXPECT_NE(nullptr, appWinWidget("inside.tga", "bottom"));
+    vantuStrCopy("pegskin.tga", texture->fileName);
 }
 
 TEST(AppPaintGl, ShortWindowGivesThreeRows) {

@@ -241,7 +241,7 @@ std::string chain(int n) {
 }
 
 TEST_F(PartsTest, AChainClimbsBackToTheRootWhenComplete) {
-    // Every line of a chain climbs the whole chain, so reading one costs n^3: kept short here.
+    // The last line of a chain climbs back past every node of it to reach the root's second child.
     const int n = 1000;
     ASSERT_EQ(read(chain(n)), 1);
     EXPECT_EQ(partsCountNodes(treeRoot()), (size_t)n + 2);

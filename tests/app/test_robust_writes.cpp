@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -21,6 +20,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "common/file.h"
+#include "platform/platform.h"
 #include "toolkit/tga.h"
 
 namespace {
@@ -48,27 +48,24 @@ const FaultCase Faults[] = {
     {"the disk fills up part-way", FaultNone, 50},
 };
 
-// A file size limit for the process while it lives (writes past it fail, SIGXFSZ ignored).
+// A file size limit for the process while it lives: writes past it fail (SIGXFSZ is ignored by
+// the program's own start, which the fixture runs).
 class SizeLimit {
 public:
     explicit SizeLimit(long long bytes) : active(bytes >= 0) {
         if (!active) return;
         getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved;
         limit.rlim_cur = (rlim_t)bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~SizeLimit() {
-        if (!active) return;
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        if (active) setrlimit(RLIMIT_FSIZE, &saved);
     }
 
 private:
     bool active;
     rlimit saved{};
-    void (*previous)(int) = nullptr;
 };
 
 // Every path below root, relative to it.
@@ -110,6 +107,8 @@ void expectFailedWrite(const FaultCase& fault, const std::string& root, size_t f
 class RobustWrites : public ::testing::Test {
 protected:
     void SetUp() override {
+        // What the program's start (startupMain) does first: a write past the limit fails, no signal.
+        platformIgnoreWriteSignals();
         root = appTestMakeKit(appTestPartLine("Kit", "kit", 2) + appTestPartLine("Arm", "arm", 0) +
                               appTestPartLine("Leg", "leg", 0));
         start();

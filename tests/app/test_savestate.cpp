@@ -3,7 +3,9 @@
 // through a real kit folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,47 @@ TEST_F(SavedStateTest, SaveAndLoadRoundTripThroughTheKitFolder) {
     ASSERT_EQ(remove(statePath().c_str()), 0);
     saveStateRead();
     EXPECT_EQ(s->difficulty, 2);
+}
+
+// At most the record's 1,024 bytes are read: a longer file counts as what they say, whatever
+// follows them, however large the file (a sparse one of 2 GiB and more costs no more memory).
+TEST_F(SavedStateTest, ALongFileIsReadAsItsFirstRecordSizeOfBytes) {
+    AppState* s = appState();
+    const Bytes valid = record({1, 1, 0, 1, 0});  // difficulty 1, A1 and B built
+    struct Case {
+        const char* what;
+        uintmax_t size;     // the file's size, zeros after the record
+        bool junkAfter;     // bytes beyond the first 1,024 that would break a whole-file checksum
+        bool applied;
+    } cases[] = {
+        {"the record alone", valid.size(), false, true},
+        {"padded with zeros to 1,024 bytes", 1024, false, true},
+        {"junk after the first 1,024 bytes", 4096, true, true},
+        {"a sparse file beyond 2 GiB", ((uintmax_t)1 << 31) + 7, false, true},
+        {"a record cut short", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        partsClearBuilt(s->root);
+        s->difficulty = 2;
+        std::string bytes(valid.begin(), valid.end());
+        bytes.resize(std::min<uintmax_t>(c.size, valid.size()));
+        ASSERT_TRUE(testWriteFile(statePath(), bytes));
+        std::error_code ec;
+        std::filesystem::resize_file(statePath(), c.size, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        if (c.junkAfter) {
+            FILE* file = std::fopen(statePath().c_str(), "r+b");
+            ASSERT_TRUE(file);
+            std::fseek(file, 2000, SEEK_SET);
+            std::fputs("junk", file);
+            std::fclose(file);
+        }
+        saveStateRead();
+        EXPECT_EQ(s->difficulty, c.applied ? 1 : 2);
+        EXPECT_EQ(flags(), c.applied ? (Bytes{1, 0, 1, 0}) : (Bytes{0, 0, 0, 0}));
+    }
+    std::filesystem::remove(statePath());
 }
 
 TEST_F(SavedStateTest, TheWriteReplacesTheFileWhole) {

@@ -118,18 +118,19 @@ TEST_F(SoundTest, EachEventPlaysItsFileOfTheSoundFolder) {
 
 // Fills the cache past its size and exits 0 when it kept exactly the first files up to 12.
 void fillPastTheLimit(const std::string& root) {
+    const int32_t most = 12;  // the number of files the program keeps, not the header's constant
     const SoundCache* c = soundGetCache();
     int32_t before = c ? c->count : 0;
     std::string wrong;
-    for (int k = 0; k < SoundCacheSize + 3; k++) {
+    for (int k = 0; k < most + 3; k++) {
         std::string path = root + "/s" + std::to_string(k) + ".wav";
         testWriteFile(path, wav(10, (char)k));
         soundPlay(path.c_str(), 1);
         c = soundGetCache();
-        int32_t expected = before + k + 1 < SoundCacheSize ? before + k + 1 : SoundCacheSize;
+        int32_t expected = before + k + 1 < most ? before + k + 1 : most;
         bool kept = false;
         for (int i = 0; c && i < c->count; i++) kept = kept || path == c->names[i];
-        if (!c || c->count != expected || kept != (before + k < SoundCacheSize))
+        if (!c || c->count != expected || kept != (before + k < most))
             wrong += " file " + std::to_string(k) + " count " + std::to_string(c ? c->count : -1);
     }
     fprintf(stderr, "%s\n", wrong.empty() ? "kept the first files up to 12" : wrong.c_str());

@@ -117,6 +117,9 @@ TEST(PathSafeName, RefusesNamesThatLeaveTheKitFolder) {
         {"\\abs\\x.tga", 0, 0},
         {"C:x.tga", 0, 0},
         {"c:/x.tga", 0, 0},
+        {"a:1", 1, 0},           // a drive letter and ':' is absolute, also as a part id
+        {"1:a", 1, 1},           // ':' after anything else is a plain character
+        {":x.tga", 0, 1},
         {"", 0, 0},
         {"", 1, 0},
         {nullptr, 0, 0},

@@ -36,7 +36,7 @@ TEST_F(SpecialFiles, TheLineReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
     // A FIFO without a writer, endless devices, a terminal and a folder: each refused at once.
     const std::string paths[] = {fifo, "/dev/zero", "/dev/urandom", "/dev/tty", "/dev/stdin", dir};
     for (const std::string& path : paths) {
-        int result = testWithinSeconds(5, [&]() {
+        int result = testWithinSeconds(testWaitMs / 1000, [&]() {
             int lines = 0;
             return scriptRead(path.c_str(), "#", 1, countLine, &lines) == 0 && lines == 0 ? 0 : 1;
         });
@@ -45,7 +45,7 @@ TEST_F(SpecialFiles, TheLineReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
 }
 
 TEST_F(SpecialFiles, WholeFileReadsAndOpensNeverWaitOnAFifo) {
-    int result = testWithinSeconds(5, [&]() {
+    int result = testWithinSeconds(testWaitMs / 1000, [&]() {
         int size = -1;
         if (fileReadAll(fifo.c_str(), &size) != nullptr || size != 0) return 1;
         if (fileExists(fifo.c_str()) != 0) return 2;

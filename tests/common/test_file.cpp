@@ -1,12 +1,12 @@
 // File handle table and whole-file utilities.
 #include "common/file.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -267,23 +267,20 @@ TEST_F(FileTest, WriteAllFailsWithoutTouchingWhatIsThere) {
     EXPECT_EQ(entries(dir + "/Kit").size(), 2u);
 }
 
-// The disk "fills up" after 4 KiB: a file size limit makes writes beyond it fail.
+// The disk "fills up" after 4 KiB: a file size limit makes writes beyond it fail, once SIGXFSZ is
+// ignored as the program's start ignores it (platformIgnoreWriteSignals).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
+        platformIgnoreWriteSignals();
         getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = saved;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
 private:
     rlimit saved{};
-    void (*previous)(int) = nullptr;
 };
 
 TEST_F(FileTest, ShortWriteAnswersZeroAndKeepsTheOldFile) {

@@ -16,7 +16,7 @@ TEST(TGASpecialFiles, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string paths[] = {fifo, "/dev/zero", "/dev/urandom", dir};
     for (const std::string& path : paths) {
-        int result = testWithinSeconds(5, [&]() {
+        int result = testWithinSeconds(testWaitMs / 1000, [&]() {
             const char* message = nullptr;
             if (vantuReadTGA(path.c_str(), &message) != nullptr || !message) return 1;
             return std::string(message) == "cannot open TGA file: " + path ? 0 : 2;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,15 +34,20 @@ struct SpawnSetup {
     const char* outPath = nullptr;  // stdout (and stderr unless errPath) to this file; else /dev/null
     const char* errPath = nullptr;
     int keepFd = -1;                // a descriptor the child keeps open
+    bool closedOut = false;         // stdout a pipe without a reader (outPath then unused)
+    long long fileSizeLimit = -1;   // RLIMIT_FSIZE of the child in bytes; -1: unchanged
     std::vector<std::string> env;   // NAME=value entries added to (or replacing) the environment
+    // Libraries preloaded for the tests (the sanitizer run's) reach the program under test only:
+    // the X server and the tools around it are not built for them.
+    bool keepPreload = false;
 };
 
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra) {
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra, bool keepPreload) {
     std::vector<std::string> out;
     for (char** e = environ; e && *e; e++) {
         std::string entry = *e;
         std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
+        bool replaced = !keepPreload && name == "LD_PRELOAD";
         for (const std::string& x : extra)
             if (x.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
         if (!replaced) out.push_back(entry);
@@ -53,20 +59,40 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& extra
 // Starts a program; the child dies with the test process (PR_SET_PDEATHSIG), so a test killed
 // by its timeout leaves no server or program behind. -1 on failure.
 pid_t spawn(const std::vector<std::string>& argv, const SpawnSetup& setup) {
-    std::vector<std::string> env = mergedEnvironment(setup.env);
+    std::vector<std::string> env = mergedEnvironment(setup.env, setup.keepPreload);
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t parent = getpid();
+    int pipeFds[2] = {-1, -1};
+    if (setup.closedOut && pipe(pipeFds) != 0) return -1;
     fflush(nullptr);
     pid_t pid = fork();
-    if (pid != 0) return pid;
+    if (pid != 0) {
+        // The pipe's reader goes at once: every write the child makes to it finds no reader.
+        if (setup.closedOut) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        return pid;
+    }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
+    if (setup.fileSizeLimit >= 0) {
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = (rlim_t)setup.fileSizeLimit;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     int in = open("/dev/null", O_RDONLY);
-    int out = open(setup.outPath ? setup.outPath : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = setup.closedOut ? dup(pipeFds[1])
+                              : open(setup.outPath ? setup.outPath : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (setup.closedOut) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+    }
     int err = setup.errPath ? open(setup.errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644) : out;
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
@@ -96,20 +122,20 @@ int waitChild(pid_t pid, double seconds) {
 void killChild(pid_t* pid) {
     if (*pid <= 0) return;
     kill(*pid, SIGKILL);
-    waitChild(*pid, 5.0);
+    waitChild(*pid, e2eWaitSeconds);
     *pid = -1;
 }
 
-// Runs a short helper (xdotool, import, convert) to its end, within 15 seconds.
+// Runs a short helper (xdotool, import, convert) to its end, within e2eWaitSeconds.
 bool runTool(const std::vector<std::string>& argv, const std::string& display) {
     SpawnSetup setup;
     if (!display.empty()) setup.env.push_back("DISPLAY=" + display);
     pid_t pid = spawn(argv, setup);
     if (pid < 0) return false;
-    int code = waitChild(pid, 15.0);
+    int code = waitChild(pid, e2eWaitSeconds);
     if (code == -1) {
         kill(pid, SIGKILL);
-        waitChild(pid, 5.0);
+        waitChild(pid, e2eWaitSeconds);
     }
     return code == 0;
 }
@@ -201,7 +227,7 @@ bool e2eStartDisplay(E2eSession* s) {
                       setup);
     close(fds[1]);
     std::string number;
-    double end = e2eNowSeconds() + 15.0;
+    double end = e2eNowSeconds() + 30.0;
     while (s->server > 0 && e2eNowSeconds() < end) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -223,6 +249,9 @@ bool e2eStartProgram(E2eSession* s, const std::vector<std::string>& args) {
     setup.outPath = s->outPath.c_str();
     setup.errPath = s->errPath.c_str();
     setup.env = {"DISPLAY=" + s->display, "SDL_AUDIODRIVER=dummy", "BROWSER=" + s->kitDir + "/browser.sh"};
+    setup.closedOut = s->consoleClosed;
+    setup.fileSizeLimit = s->fileSizeLimit;
+    setup.keepPreload = true;
     s->exitCode = -1;
     s->program = spawn(argv, setup);
     return s->program > 0;

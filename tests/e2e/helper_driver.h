@@ -41,6 +41,11 @@ struct E2eSession {
     std::string errPath;      // the program's stderr
     std::string browserLog;   // addresses the BROWSER recorder was asked to open
     E2eImage last;            // the last screenshot taken
+    // How the next e2eStartProgram starts the program: with its standard output a pipe whose
+    // reader has already gone (a launcher that ended; nothing is captured then), and under a file
+    // size limit in bytes (-1: none), as `ulimit -f` sets one.
+    bool consoleClosed = false;
+    long long fileSizeLimit = -1;
 };
 
 // Where things are in a 1024 x 768 window.
@@ -188,6 +193,9 @@ protected:
 // ---- Template bodies ----------------------------------------------------------------------------
 
 double e2eNowSeconds();
+// How long a wait for the program, the X server or a tool lasts at most: generous, so that a
+// machine with every core busy passes; every wait ends as soon as what it waits for holds.
+const double e2eWaitSeconds = 30.0;
 void e2ePause(double seconds);
 
 template <typename F>

@@ -80,7 +80,7 @@ bool e2eRestartAt(E2eSession* s, int difficulty) {
     if (!e2eClickButton(s, 10, 10)) return false;
     int x = e2eBarX + e2eBarStep * difficulty;
     E2eImage button = e2eUiImage(s, "button_restart_d" + std::to_string(difficulty));
-    if (!e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, x, 10, button) < 12.0; }))
+    if (!e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, x, 10, button) < 12.0; }))
         return false;
     return e2eClickButton(s, x, 10);
 }
@@ -90,7 +90,7 @@ bool e2eChooseMode(E2eSession* s, const std::string& mode) {
     int y = e2eBarY - (mode == "paint" ? 1 : 2) * e2eBarStep;
     E2eImage button = e2eUiImage(s, mode + "mode");
     // The other modes slide in from the right.
-    if (!e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestMatchNear(shot, 10, y, button) > 0.9; }))
+    if (!e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eBestMatchNear(shot, 10, y, button) > 0.9; }))
         return false;
     return e2eClickButton(s, 10, y);
 }
@@ -103,7 +103,7 @@ bool e2ePickGridImage(E2eSession* s, const std::string& path, std::string* why) 
     }
     E2eImage small = e2eScaled(picture, e2eSmall, e2eSmall);
     int x = -1, y = -1;
-    bool shown = e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) {
+    bool shown = e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) {
         for (int gy = 482; gy >= 0; gy -= 74)
             for (int gx = 54; gx + e2eSmall <= e2eWidth; gx += 74)
                 if (e2eBestMatchNear(shot, gx, gy, small, 1) > 0.9) {

@@ -435,7 +435,7 @@ bool restartAtDifficultyZero(E2eSession* s) {
     if (!e2eClickButton(s, 10, 10)) return false;
     E2eImage button = sampleImage("ui/button_restart_d0.tga");
     bool shown =
-        e2eWaitUntil(s, 10.0, [&](const E2eImage& shot) { return e2eBestMatchNear(shot, e2eBarX, 10, button) > 0.9; });
+        e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eBestMatchNear(shot, e2eBarX, 10, button) > 0.9; });
     return shown && e2eClickButton(s, e2eBarX, 10);
 }
 
@@ -493,7 +493,7 @@ TEST_P(BadKit, StartsShowsWhatItCanAndKeepsWorking) {
         << "placing bar " << barText(&session) << "; " << programState(&session);
     std::vector<int> axes;
     if (c.handlesApart) {
-        EXPECT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage&) {
+        EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage&) {
             axes = e2eAxesShown(&session);
             return !axes.empty() && axes.back() <= 1;
         })) << "handles of " << axes.size() << " axes, the last " << (axes.empty() ? -1 : axes.back());
@@ -511,7 +511,7 @@ TEST_P(BadKit, StartsShowsWhatItCanAndKeepsWorking) {
     if (c.nodes > 0) expectSavedState(&session, c.nodes, 1);
 
     ASSERT_TRUE(e2eKey(&session, "Escape"));
-    ASSERT_TRUE(e2eWaitExit(&session, 10.0)) << "the program did not end on Esc";
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds)) << "the program did not end on Esc";
     EXPECT_EQ(session.exitCode, 0);
     EXPECT_EQ(e2eCrashSigns(&session), "");
     EXPECT_EQ(e2eListOutsideKit(&session), outside);
@@ -560,7 +560,7 @@ TEST_P(NoPart, PrintsTheTwoLinesAndExitsWithOne) {
     ASSERT_TRUE(e2eStartDisplay(&session));
     const std::vector<std::string> outside = e2eListOutsideKit(&session);
     ASSERT_TRUE(e2eStartProgram(&session));
-    ASSERT_TRUE(e2eWaitExit(&session, 20.0)) << "the program kept running";
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds)) << "the program kept running";
     EXPECT_EQ(session.exitCode, 1);
     std::vector<std::string> lines = e2eOutputLines(&session);
     ASSERT_EQ(lines.size(), 9u);

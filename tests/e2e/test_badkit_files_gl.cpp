@@ -65,7 +65,7 @@ void endRun(E2eSession* s, const std::vector<std::string>& outsideBefore) {
     EXPECT_FALSE(e2eWaitExit(s, 0.0)) << "the program ended on its own with code " << s->exitCode;
     if (s->program > 0) {
         ASSERT_TRUE(e2eKey(s, "Escape"));
-        ASSERT_TRUE(e2eWaitExit(s, 10.0)) << "the program did not end on Esc";
+        ASSERT_TRUE(e2eWaitExit(s, e2eWaitSeconds)) << "the program did not end on Esc";
     }
     EXPECT_EQ(s->exitCode, 0);
     EXPECT_EQ(e2eCrashSigns(s), "");
@@ -264,7 +264,7 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
     ASSERT_TRUE(e2eStartKit(&session, kit));
     ASSERT_TRUE(e2eEnterMain(&session, kit, std::vector<bool>(kit.tree.size(), false))) << e2eBarText(&session, kit);
     ASSERT_TRUE(e2eChooseMode(&session, "play"));
-    ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         if (!e2eBarShows(shot, 0, kit.pictures[0])) return false;
         for (int k = 1; k <= 5; k++)
             if (e2eBarPicture(shot, k, off) != k - 1) return false;
@@ -314,7 +314,7 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
     ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
     E2eImage before = session.last;
     ASSERT_TRUE(e2eClickButton(&session, lastX, e2eBarY));
-    EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) { return pictureAt(shot, lastX, e2eBarY, on) == 11; }))
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return pictureAt(shot, lastX, e2eBarY, on) == 11; }))
         << "the twelfth toggle did not turn on";
     e2ePause(1.5);
     ASSERT_TRUE(e2eShot(&session));
@@ -438,12 +438,12 @@ TEST_P(OddNames, PaintReplacesTheFileTheTextureNameComesTo) {
     ASSERT_TRUE(e2eClickButton(&session, e2eBarX + 2 * e2eBarStep, e2eBarY, e2eSmall));
     std::string why;
     ASSERT_TRUE(e2ePickGridImage(&session, folder + "textures/" + chosen, &why)) << why;
-    ASSERT_TRUE(e2eWaitLine(&session, "Copying " + chosen, 10.0));
+    ASSERT_TRUE(e2eWaitLine(&session, "Copying " + chosen, e2eWaitSeconds));
     EXPECT_TRUE(testReadFile(folder + GetParam().gripFile) == picked) << GetParam().gripFile << " does not hold " << chosen;
     EXPECT_EQ(kitFolderNames(&session), names);
     // The pedal is loaded again and drawn with the new picture (right of the grid's first column).
     const E2eRect right = {300, 150, e2eWidth - 300, e2eBarY - 150};
-    EXPECT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) { return e2eCountChanged(before, shot, right, 40) > 800; }))
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eCountChanged(before, shot, right, 40) > 800; }))
         << e2eCountChanged(before, session.last, right, 40) << " pixels changed";
     endRun(&session, outside);
 }

@@ -74,7 +74,7 @@ bool placeAndGlue(E2eSession* s, const E2eKit& kit, int node, int slot, std::vec
     std::vector<std::string> placing = e2eExpectedBar(kit, node, *built);
     std::vector<std::string> parent = e2eExpectedBar(kit, kit.tree[node].parent, glued);
     std::vector<std::string> now;
-    if (!e2eWaitUntil(s, 15.0, [&](const E2eImage& shot) {
+    if (!e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) {
             now = e2eBarIds(shot, kit.tree, kit.pictures);
             return now == placing || now == parent;
         })) {
@@ -180,7 +180,7 @@ TEST_F(E2eTest, WholeKitBuiltAtDifficultyOneShowsItsOptions) {
     // The finished kit: its icon, then the options; at difficulty 1 the first three can be toggled.
     const std::vector<std::string> expected = {"off_wireframe", "off_textures", "off_transparency", "locked_lighting",
                                                "locked_reflect"};
-    ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         if (!e2eBarShows(shot, 0, e2eKitImage(&session, kit.tree[0].id))) return false;
         for (size_t k = 0; k < expected.size(); k++)
             if (optionShown(&session, (int)k + 1) != expected[k]) return false;
@@ -192,16 +192,16 @@ TEST_F(E2eTest, WholeKitBuiltAtDifficultyOneShowsItsOptions) {
     E2eImage before = session.last;
     // Wireframe on: the picture changes; off again: it comes back.
     ASSERT_TRUE(e2eClickBar(&session, 1));
-    EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) {
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         return optionShown(&session, 1) == "on_wireframe" && e2eCountChanged(before, shot, scene, 24) > 5000;
     })) << e2eCountChanged(before, session.last, scene, 24) << " pixels changed";
     ASSERT_TRUE(e2eClickBar(&session, 1));
-    EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) {
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         return optionShown(&session, 1) == "off_wireframe" && e2eCountChanged(before, shot, scene, 24) < 100;
     })) << e2eCountChanged(before, session.last, scene, 24) << " pixels changed";
     // Textures off: the textured drum head and pedal grip change.
     ASSERT_TRUE(e2eClickBar(&session, 2));
-    EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) {
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         return optionShown(&session, 2) == "on_textures" && e2eCountChanged(before, shot, scene, 24) > 1000;
     })) << e2eCountChanged(before, session.last, scene, 24) << " pixels changed";
 }
@@ -223,7 +223,7 @@ TEST_F(E2eTest, ProgressAndDifficultySurviveARestartUntilARestartButton) {
     const std::string saved = e2eStateRecord(kit, 1, built);
     ASSERT_EQ(e2eBytesText(e2eSavedState(&session)), e2eBytesText(saved));
     ASSERT_TRUE(e2eKey(&session, "Escape"));
-    ASSERT_TRUE(e2eWaitExit(&session, 10.0));
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds));
 
     // The same folder again: the pedal is built (drawn in its own colours), the bar shows the rest.
     ASSERT_TRUE(e2eStartKit(&session, kit));
@@ -262,7 +262,7 @@ TEST_F(E2eTest, PlayModeMovesPartsAndBack) {
         off.push_back(e2eKitImage(&session, "off_action" + std::to_string(i)));
         on.push_back(e2eKitImage(&session, "on_action" + std::to_string(i)));
     }
-    ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         if (!e2eBarShows(shot, 0, e2eKitImage(&session, kit.tree[0].id))) return false;
         for (int k = 0; k < 5; k++)
             if (e2eBarPicture(shot, k + 1, off) != k) return false;
@@ -274,14 +274,14 @@ TEST_F(E2eTest, PlayModeMovesPartsAndBack) {
     // The last action turns the drum shell; pressed once it plays forward (about 0.7 s) and
     // stays; pressed again it plays back to where it started.
     ASSERT_TRUE(e2eClickBar(&session, 5));
-    EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) {
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         return e2eBarPicture(shot, 5, on) == 4 && e2eCountChanged(start, shot, scene, 24) > 3000;
     })) << e2eCountChanged(start, session.last, scene, 24) << " pixels changed";
     ASSERT_TRUE(e2eWaitStill(&session, scene));
     E2eImage turned = session.last;
     EXPECT_GT(e2eCountChanged(start, turned, scene, 24), 3000);
     ASSERT_TRUE(e2eClickBar(&session, 5));
-    EXPECT_TRUE(e2eWaitUntil(&session, 5.0, [&](const E2eImage& shot) {
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         return e2eBarPicture(shot, 5, off) == 4 && e2eCountChanged(start, shot, scene, 24) < 100;
     })) << e2eCountChanged(start, session.last, scene, 24) << " pixels differ from the start";
 }
@@ -309,7 +309,7 @@ TEST_F(E2eTest, PaintModeReplacesATextureFileAndDrawsIt) {
     const std::string chosen = "checks.tga";
     std::string why;
     ASSERT_TRUE(e2ePickGridImage(&session, kitFolder + "textures/" + chosen, &why)) << why;
-    ASSERT_TRUE(e2eWaitLine(&session, "Copying " + chosen, 10.0));
+    ASSERT_TRUE(e2eWaitLine(&session, "Copying " + chosen, e2eWaitSeconds));
     std::vector<std::string> lines = e2eOutputLines(&session);
     auto at = std::find(lines.begin(), lines.end(), "Copying " + chosen);
     ASSERT_LE(at + 3, lines.end());
@@ -319,7 +319,7 @@ TEST_F(E2eTest, PaintModeReplacesATextureFileAndDrawsIt) {
     EXPECT_FALSE(copied.empty());
     EXPECT_TRUE(copied == testReadFile(kitFolder + "textures/" + chosen)) << "pedalgrip.tga does not hold the chosen image";
     // The pedal is loaded again and drawn with the new picture.
-    EXPECT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
+    EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         return e2eCountChanged(before, shot, scene, 40) > 800;
     })) << e2eCountChanged(before, session.last, scene, 40) << " pixels changed";
 }

@@ -156,16 +156,20 @@ TEST_P(KillDuringSave, LeavesTheStateBeforeOrAfterTheGlueAndTheNextStartReadsIt)
     while (!killer.killed && e2eNowSeconds() < end) e2ePause(0.01);
     killer.finish();
     ASSERT_TRUE(killer.killed) << "the save was never seen; " << why;
-    ASSERT_TRUE(e2eWaitExit(&session, 10.0));
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds));
     EXPECT_EQ(session.exitCode, 128 + SIGKILL);
 
     // On disk: the state before the glue or after it, whole. A temporary file the kill left
-    // behind is allowed; it must not stand in the way of the next start.
+    // behind is allowed, under the one name of the saved state's temporary file (the next save
+    // takes it over); it must not stand in the way of the next start.
     bool hadState = fs::exists(statePath);
     std::string onDisk = hadState ? testReadFile(statePath) : "";
     bool tempLeft = false;
-    for (const std::string& name : folderNames(session.kitDir + "/drummock"))
-        if (!namesBefore.count(name) && name != "saved_state.dat") tempLeft = true;
+    for (const std::string& name : folderNames(session.kitDir + "/drummock")) {
+        if (namesBefore.count(name) || name == "saved_state.dat") continue;
+        tempLeft = true;
+        EXPECT_EQ(name, ".~saved_state.dat.tmp");
+    }
     RecordProperty("temporary_file_left", tempLeft ? "yes" : "no");
     EXPECT_TRUE(onDisk == oldState || onDisk == newState)
         << "saved state " << e2eBytesText(onDisk) << "; before " << e2eBytesText(oldState) << "; after "

@@ -39,7 +39,7 @@ TEST_P(MissingKit, PrintsTheTwoLinesAndExitsWithOne) {
     ASSERT_FALSE(ec);
     ASSERT_TRUE(e2eStartDisplay(&session));
     ASSERT_TRUE(e2eStartProgram(&session));
-    ASSERT_TRUE(e2eWaitExit(&session, 20.0)) << "the program kept running";
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds)) << "the program kept running";
     EXPECT_EQ(session.exitCode, 1);
     std::vector<std::string> lines = e2eOutputLines(&session);
     ASSERT_EQ(lines.size(), 9u);
@@ -105,19 +105,19 @@ TEST_P(Quit, EndsWithExitCodeZero) {
     ASSERT_TRUE(e2eLaunch(&session));
     ASSERT_TRUE(e2eClick(&session, 512, 384));
     E2eImage root = e2eKitImage(&session, "drummock");
-    ASSERT_TRUE(e2eWaitUntil(&session, 20.0, [&](const E2eImage& shot) { return e2eBarShows(shot, 0, root); }));
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eBarShows(shot, 0, root); }));
     if (GetParam().useMenu) {
         ASSERT_TRUE(e2eClickButton(&session, 10, 10));
         E2eImage exitButton = e2eUiImage(&session, "button_exit");
         // The menu's row flies in; the exit button is pressed once it stands at (700, 10).
-        ASSERT_TRUE(e2eWaitUntil(&session, 10.0,
+        ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds,
                                  [&](const E2eImage& shot) { return e2eBestMatchNear(shot, 700, 10, exitButton) > 0.9; }))
             << "the exit button did not appear";
         ASSERT_TRUE(e2eClickButton(&session, 700, 10));
     } else {
         ASSERT_TRUE(e2eKey(&session, "Escape"));
     }
-    ASSERT_TRUE(e2eWaitExit(&session, 10.0)) << "the program did not end";
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds)) << "the program did not end";
     EXPECT_EQ(session.exitCode, 0);
 }
 

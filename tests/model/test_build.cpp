@@ -1,6 +1,7 @@
 // Construction operations: defaults, derived boxes and flags, refusals and their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -376,7 +377,7 @@ TEST_F(ModelFixture, RefusedPrimitivesChangeNothing) {
     addSquare();
     const int32_t good[3] = {1, 2, 3};
     const int32_t missing[3] = {1, 2, 9};
-    int32_t before = modelPrimitiveNextId;
+    int32_t before = modelNextIdOf(ModelSequencePrimitives);
     EXPECT_EQ(modelAddPolygon(model, "body", 3, missing, 0), 0);
     EXPECT_EQ(modelAddPolygon(model, "body", 3, good, 5), 0);
     EXPECT_EQ(modelAddPolygon(model, "body", 3, good, -1), 0);
@@ -387,7 +388,7 @@ TEST_F(ModelFixture, RefusedPrimitivesChangeNothing) {
     EXPECT_EQ(modelLastError(), nullptr);
     EXPECT_EQ(modelAddLine(model, "nope", 3, good, 0), 0);
     EXPECT_EQ(lastError(), "layer does not exist");
-    EXPECT_EQ(modelPrimitiveNextId, before);
+    EXPECT_EQ(modelNextIdOf(ModelSequencePrimitives), before);
     EXPECT_EQ(vantuTableCount(&layer()->polygons), 0);
     EXPECT_EQ(vantuTableCount(&layer()->lines), 0);
     expectBox(layer()->box, {0, 0, 0, 0, 0, 0});
@@ -419,6 +420,7 @@ TEST_F(ModelFixture, LayerBoxMatchesAFullRecomputeAfterPointsMove) {
     ASSERT_EQ(modelAddPoint(model, 3, 0, 1, 0), 1);
     const int32_t tri2[3] = {1, 2, 4};
     ASSERT_GT(modelAddPolygon(model, "body", 3, tri2, 0), 0);
+    modelSettleLayerBoxes(model);
     expectBox(layer()->box, {0, 0, 0, 2, 1, 1});
     float kept[6];
     memcpy(kept, layer()->box, sizeof kept);
@@ -426,11 +428,34 @@ TEST_F(ModelFixture, LayerBoxMatchesAFullRecomputeAfterPointsMove) {
     expectBox(layer()->box, std::vector<float>(kept, kept + 6));
     // A first polygon in a layer of lines: the box over both.
     ASSERT_GT(modelAddPolygon(model, "second", 3, tri, 0), 0);
+    modelSettleLayerBoxes(model);
     expectBox(layer("second")->box, {0, 0, 0, 2, 1, 1});
 }
 
-// Over a random mix of points defined, moved and used, the box a primitive leaves on its layer is
-// always the box that recomputing over all the layer's primitives gives.
+// The box over every point of the layer's polygons and lines as they stand now, computed here
+// apart from the library's own computations.
+std::vector<float> boxOverPrimitives(Model* model, ModelLayer* layer) {
+    std::vector<float> box;
+    auto take = [&](const int32_t* ids, int count) {
+        for (int i = 0; i < count; i++) {
+            const ModelPoint* p = modelFindPoint(model, ids[i]);
+            const float at[3] = {p->x, p->y, p->z};
+            if (box.empty()) box = {at[0], at[1], at[2], at[0], at[1], at[2]};
+            for (int axis = 0; axis < 3; axis++) {
+                box[axis] = std::min(box[axis], at[axis]);
+                box[axis + 3] = std::max(box[axis + 3], at[axis]);
+            }
+        }
+    };
+    for (int32_t at = 0; at < layer->polygons.capacity; at++)
+        if (auto* polygon = (ModelPolygon*)vantuTableAt(&layer->polygons, at, 0)) take(polygon->pointIds, polygon->count);
+    for (int32_t at = 0; at < layer->lines.capacity; at++)
+        if (auto* line = (ModelLine*)vantuTableAt(&layer->lines, at, 0)) take(line->pointIds, line->count);
+    return box;
+}
+
+// Over a random mix of points defined, moved and used, a layer's box, whenever it is read (after
+// modelSettleLayerBoxes), is the box over its primitives as they stood at its last primitive.
 TEST_F(ModelFixture, LayerBoxAfterEveryPrimitiveEqualsTheFullRecompute) {
     unsigned seed = 11;
     auto next = [&seed](unsigned range) {
@@ -440,22 +465,35 @@ TEST_F(ModelFixture, LayerBoxAfterEveryPrimitiveEqualsTheFullRecompute) {
     for (int id = 1; id <= 12; id++) ASSERT_EQ(modelAddPoint(model, id, (float)next(9), (float)next(9), 0), 1);
     const char* names[3] = {"a", "b", "c"};
     for (const char* name : names) ASSERT_EQ(modelAddLayer(model, name, 1, 1, 1, 0, 0, 1), 1);
-    for (int step = 0; step < 500; step++) {
-        int32_t what = next(4);
-        const char* name = names[next(3)];
+    std::vector<float> want[3];
+    for (int step = 0; step < 2000; step++) {
+        int32_t what = next(5);
+        int32_t which = next(3);
+        const char* name = names[which];
         int32_t ids[3] = {next(12) + 1, next(12) + 1, next(12) + 1};
         if (what == 0) {
             ASSERT_EQ(modelAddPoint(model, next(12) + 1, (float)next(9) - 4, (float)next(9), (float)next(3)), 1);
-            continue;
+        } else if (what == 4) {
+            // Read now and then, so boxes wait across moves and primitives of their own and others.
+            if (next(3) != 0) continue;
+            modelSettleLayerBoxes(model);
+            for (int k = 0; k < 3; k++) {
+                if (want[k].empty()) continue;
+                const float* box = layer(names[k])->box;
+                ASSERT_EQ(std::vector<float>(box, box + 6), want[k]) << "layer " << names[k] << " step " << step;
+            }
+        } else {
+            if (what == 1) ASSERT_GT(modelAddLine(model, name, 1 + next(3), ids, 0), 0);
+            else ASSERT_GT(modelAddPolygon(model, name, 3, ids, 0), 0);
+            want[which] = boxOverPrimitives(model, layer(name));
         }
-        if (what == 1) ASSERT_GT(modelAddLine(model, name, 1 + next(3), ids, 0), 0);
-        else ASSERT_GT(modelAddPolygon(model, name, 3, ids, 0), 0);
-        ModelLayer* l = layer(name);
-        float kept[6];
-        memcpy(kept, l->box, sizeof kept);
-        ASSERT_EQ(modelLayerBounds(model, name), 1);
-        for (int i = 0; i < 6; i++) ASSERT_EQ(kept[i], l->box[i]) << "layer " << name << " step " << step << " element " << i;
     }
+    // A box read after the settling is also what a full computation over the positions gives.
+    modelSettleLayerBoxes(model);
+    ModelLayer* l = layer("a");
+    float kept[6];
+    memcpy(kept, l->box, sizeof kept);
+    ASSERT_EQ(std::vector<float>(kept, kept + 6), want[0]);
 }
 
 TEST_F(ModelFixture, MirroredLayerExtendsTheModelBoxByNegatedPoints) {

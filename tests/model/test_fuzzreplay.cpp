@@ -37,7 +37,7 @@ TEST(FuzzReplay, EveryRegressionInputLoadsInTimeAndLeavesNothing) {
         std::stringstream bytes;
         bytes << in.rdbuf();
         std::string input = bytes.str();
-        int result = testWithinSeconds(20, [&]() {
+        int result = testWithinSeconds(testWaitMs / 1000, [&]() {
             std::string problem = fuzzTreeRun(folder, reinterpret_cast<const uint8_t*>(input.data()), input.size());
             if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
             return problem.empty() ? 0 : 1;

@@ -3,9 +3,7 @@
 // paths, the id sequences and boxes near the float range.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -20,9 +18,11 @@
 #include "helper_tga.h"
 #include "model/build.h"
 #include "model/image.h"
+#include "common/table.h"
 #include "model/load.h"
 #include "model/model.h"
 #include "model/query.h"
+#include "platform/platform.h"
 #include "testutil.h"
 #include "watchdog.h"
 
@@ -37,57 +37,30 @@ ModelImage* slotOf(Model* model, int slot, const char* layer = "body") {
     return l ? static_cast<ModelImage*>(vantuTableFind(&l->images, (VantuKey)slot)) : nullptr;
 }
 
-// Best of three runs of work(n), in seconds.
-// CPU time of the calling thread: time the machine gives other processes does not count.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
-double secondsFor(const std::function<void()>& work) {
-    double best = 1e9;
-    for (int run = 0; run < 3; run++) {
-        double start = threadSeconds();
-        work();
-        best = std::min(best, threadSeconds() - start);
-    }
-    return best;
-}
-
-// Time of 4n items over the time of n: about 4 when linear, about 16 when quadratic. The heap is
-// kept (no trimming, no separate mappings for big blocks) and grown by one untimed run of 4n first,
-// so fresh pages from the kernel do not make the large runs look slower per item; each size takes
-// the best of five interleaved rounds.
-double growth(int n, const std::function<void(int)>& work) {
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+// The work count(work) takes for n items and for 4n, as testGrowsLinearly weighs it.
+bool linear(const char* what, int n, long long (*count)(), const std::function<void(int)>& work) {
+    long long before = count();
+    work(n);
+    long long small = count() - before;
+    before = count();
     work(4 * n);
-    double small = 1e30, large = 1e30;
-    for (int round = 0; round < 5; round++) {
-        small = std::min(small, secondsFor([&]() { work(n); }));
-        large = std::min(large, secondsFor([&]() { work(4 * n); }));
-    }
-    return large / std::max(small, 1e-6);
+    return testGrowsLinearly(what, n, small, count() - before);
 }
 
 class LimitsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = testTempDir();
-        saved[0] = modelNextId, saved[1] = modelChildNextKey, saved[2] = modelColliderNextKey;
-        saved[3] = modelPrimitiveNextId;
+        modelIdsReset();
     }
-    // The id sequences are the program's: the tests that end them give them back.
+    // The tests that end an id sequence leave it ended: the next test starts them again.
     void TearDown() override {
-        modelNextId = saved[0], modelChildNextKey = saved[1], modelColliderNextKey = saved[2];
-        modelPrimitiveNextId = saved[3];
+        modelIdsReset();
     }
     void write(const std::string& name, const std::string& text) { ASSERT_TRUE(modelTestWrite(dir, name, text)); }
     Model* load(const std::string& name) { return modelLoad((dir + "/" + name).c_str(), 0, nullptr); }
     std::string error() { return modelLastError() ? modelLastError() : ""; }
     std::string dir;
-    int32_t saved[4];
 };
 
 }  // namespace
@@ -107,7 +80,7 @@ TEST_F(LimitsTest, TexturesAndChildrenNamingFifosOrDevicesFailWithoutWaiting) {
     };
     for (const std::string& line : lines) {
         write("part.mod", std::string(Quad) + line);
-        int result = testWithinSeconds(5, [&]() {
+        int result = testWithinSeconds(testWaitMs / 1000, [&]() {
             Model* model = load("part.mod");
             bool refused = !model && std::strstr(error().c_str(), "cannot open TGA file");
             modelFree(model);
@@ -117,7 +90,7 @@ TEST_F(LimitsTest, TexturesAndChildrenNamingFifosOrDevicesFailWithoutWaiting) {
     }
     // A child that is a FIFO or a device is dropped like a missing one.
     write("car.mod", std::string(Quad) + "child pipe 0 0 0 1 1 1 0 0 0\nchild zero 0 0 0 1 1 1 0 0 0\n");
-    int result = testWithinSeconds(5, [&]() {
+    int result = testWithinSeconds(testWaitMs / 1000, [&]() {
         Model* car = load("car.mod");
         bool dropped = car && vantuTableCount(&car->children) == 0;
         modelFree(car);
@@ -223,14 +196,13 @@ TEST_F(LimitsTest, AppendedImagesShareTheirPlanarCoordinates) {
     modelFree(model);
     EXPECT_EQ(modelImageCacheCount(), 0);
 
-    // Points times image lines no longer: 4n of each takes about four times as long as n.
-    double ratio = growth(300, [&](int n) {
+    // Points times image lines no longer: the slots of one axis pair project once between them.
+    EXPECT_TRUE(linear("points projected for n quads and n image lines", 300, modelImagePointsProjected, [&](int n) {
         write("flood.mod", floodOfImages(n, n));
         Model* flood = load("flood.mod");
         EXPECT_TRUE(flood);
         modelFree(flood);
-    });
-    EXPECT_LT(ratio, 8.0);
+    }));
 }
 
 TEST_F(LimitsTest, KeyedCopiesAndSpellingsOfOneFileShareTheirPixels) {
@@ -292,10 +264,67 @@ TEST_F(LimitsTest, ATreeOverTheLoadBudgetFailsAndFreesWhatItRead) {
     EXPECT_EQ(modelImageCacheCount(), 0);
 }
 
+// Layers, joints and shaders are charged to the budget at their size: a tree naming one small model
+// of 400 of them 3,840 times (1.5 million records, 2 GB unbounded) fails as a whole, and one branch
+// of it (240 times fewer) loads.
+TEST_F(LimitsTest, ATreeOfManySmallModelsOfLayersJointsOrShadersIsBounded) {
+    struct Case {
+        const char* what;
+        std::string (*line)(int i);
+    } cases[] = {
+        {"layers", [](int i) { return "layer l" + std::to_string(i) + " 1 1 1 double\n"; }},
+        {"joints", [](int i) { return "joint j" + std::to_string(i) + " 0 0 0 world\n"; }},
+        {"shaders", [](int i) { return "shader pixel p" + std::to_string(i) + "\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string leaf = "layer base 1 1 1 double\n";
+        for (int i = 0; i < 400; i++) leaf += c.line(i);
+        write("leaf.mod", leaf);
+        // 1 + 15 + 240 + 3,840 models: as many as one load may make.
+        for (int level = 0; level < 3; level++) {
+            std::string text;
+            std::string below = level == 2 ? "leaf" : "fan" + std::to_string(level + 1);
+            for (int k = 0; k < (level == 0 ? 15 : 16); k++) text += "child " + below + " 0 0 0 1 1 1 0 0 0\n";
+            write("fan" + std::to_string(level) + ".mod", text);
+        }
+        EXPECT_EQ(load("fan0.mod"), nullptr);
+        EXPECT_EQ(error().rfind("model tree too large: " + dir + "/fan0.mod", 0), 0u) << error();
+        Model* branch = load("fan2.mod");
+        ASSERT_TRUE(branch) << error();
+        modelFree(branch);
+    }
+}
+
+// A texture over the pixel budget is refused from its header: neither a sparse 16384 x 16384 file
+// (its pixels a few KB on disk) nor one that holds only the header is read further.
+TEST_F(LimitsTest, ATextureOverThePixelBudgetIsRefusedFromItsHeader) {
+    std::string header(18, '\0');
+    header[2] = 2;
+    header[12] = 0, header[13] = 0x40;  // 16384 wide
+    header[14] = 0, header[15] = 0x40;  // 16384 high
+    header[16] = 24;
+    ASSERT_TRUE(modelTestWrite(dir, "header.tga", header));
+    ASSERT_TRUE(modelTestWrite(dir, "sparse.tga", header));
+    std::filesystem::resize_file(dir + "/sparse.tga", 18 + (uintmax_t)16384 * 16384 * 3);
+    for (const char* name : {"header.tga", "sparse.tga"}) {
+        SCOPED_TRACE(name);
+        write("big.mod", std::string("points\n1 0 0 0\nlayer l 1 1 1 double\nimage 1 ") + name + " smooth x y\n");
+        long long peakBefore = testPeakResidentKiB(true);
+        EXPECT_EQ(load("big.mod"), nullptr);
+        // Reading the pixels would take 1.5 GB: the load stays far below that.
+        if (peakBefore >= 0) {
+            EXPECT_LT(testPeakResidentKiB(false) - peakBefore, 256 * 1024);
+        }
+        EXPECT_EQ(error().rfind("model tree too large: " + dir + "/big.mod", 0), 0u) << error();
+        EXPECT_EQ(modelImageCacheCount(), 0);
+    }
+}
+
 // ---- Slow paths --------------------------------------------------------------
 
 TEST_F(LimitsTest, MissingChildrenCostOneListingOfTheirFolder) {
-    double ratio = growth(400, [&](int n) {
+    EXPECT_TRUE(linear("folder names read for n missing children", 400, platformFolderNamesRead, [&](int n) {
         std::string folder = dir + "/n" + std::to_string(n);
         if (!std::filesystem::exists(folder)) {
             std::filesystem::create_directories(folder);
@@ -308,12 +337,11 @@ TEST_F(LimitsTest, MissingChildrenCostOneListingOfTheirFolder) {
         ASSERT_TRUE(car);
         EXPECT_EQ(vantuTableCount(&car->children), 0);
         modelFree(car);
-    });
-    EXPECT_LT(ratio, 8.0);
+    }));
 }
 
 TEST_F(LimitsTest, FreeingAModelOfManyLayersIsOnePass) {
-    double ratio = growth(6000, [&](int n) {
+    EXPECT_TRUE(linear("table slots walked to build and free n layers", 6000, vantuTableSlotsWalked, [&](int n) {
         Model* model = modelCreate((dir + "/m.mod").c_str(), nullptr, nullptr);
         modelAddPoint(model, 1, 0, 0, 0);
         modelAddPoint(model, 2, 1, 0, 0);
@@ -325,13 +353,12 @@ TEST_F(LimitsTest, FreeingAModelOfManyLayersIsOnePass) {
             modelAddPolygon(model, name.c_str(), 3, ids, 0);
         }
         modelFree(model);
-    });
-    EXPECT_LT(ratio, 8.0);
+    }));
 }
 
 TEST_F(LimitsTest, MovingAPointInsideTheBoxDoesNotRecomputeIt) {
-    // Alternating moves of a used point inside the box and new polygons.
-    auto build = [&](int n) {
+    // Alternating moves of a used point (inside the box, or on its edge) and new polygons.
+    auto build = [&](int n, float low, float high) {
         Model* model = modelCreate((dir + "/m.mod").c_str(), nullptr, nullptr);
         modelAddLayer(model, "body", 1, 1, 1, 0, 0, 1);
         modelAddPoint(model, 1, -1, -1, -1);
@@ -339,13 +366,35 @@ TEST_F(LimitsTest, MovingAPointInsideTheBoxDoesNotRecomputeIt) {
         modelAddPoint(model, 3, 0, 0, 0);
         const int32_t ids[3] = {1, 2, 3};
         for (int i = 0; i < n; i++) {
-            modelAddPoint(model, 3, (i % 2) ? 0.5f : -0.5f, 0.25f, 0);
+            modelAddPoint(model, 3, (i % 2) ? high : low, 0.25f, 0);
             modelAddPolygon(model, "body", 3, ids, 0);
         }
+        modelSettleLayerBoxes(model);
         return model;
     };
-    double ratio = growth(3000, [&](int n) { modelFree(build(n)); });
-    EXPECT_LT(ratio, 8.0);
+    // Inside the box a move computes nothing again.
+    long long before = modelQueryBoundsPoints();
+    modelFree(build(3000, -0.5f, 0.5f));
+    EXPECT_EQ(modelQueryBoundsPoints(), before);
+    // On the box's edge (point 3 makes x's maximum each time), the box is computed once in all.
+    EXPECT_TRUE(linear("points of box computations for n edge moves", 3000, modelQueryBoundsPoints,
+                       [&](int n) {
+                           Model* model = build(n, 2.0f, 1.5f);
+                           const float* box = modelFindLayer(model, "body")->box;
+                           EXPECT_FLOAT_EQ(box[3], (n % 2) ? 2.0f : 1.5f);
+                           modelFree(model);
+                       }));
+    // The box read after a file is the one over its last positions, however the moves ran.
+    std::string text = "points\n1 -1 -1 -1\n2 1 1 1\n3 0 0 0\nlayer body 1 1 1 double\ntriangles\n";
+    for (int i = 0; i < 50; i++) text += "points\n3 " + std::to_string(2 + i % 3) + " 0 0\ntriangles\n0 1 2 3\n";
+    text += "points\n3 9 0 0\n";  // after the last polygon: the box keeps the position it had then
+    write("moves.mod", text);
+    Model* moves = load("moves.mod");
+    ASSERT_TRUE(moves) << error();
+    const float want[6] = {-1, -1, -1, 3, 1, 1};
+    for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(modelFindLayer(moves, "body")->box[i], want[i]) << i;
+    EXPECT_FLOAT_EQ(modelFindLayer(moves, "body")->centre[0], 1.0f);
+    modelFree(moves);
 
     // The box stays the one a full computation gives, for every kind of move.
     struct {
@@ -360,7 +409,7 @@ TEST_F(LimitsTest, MovingAPointInsideTheBoxDoesNotRecomputeIt) {
         {"unused point", 9, 50, 50, 50, {-1, -1, -1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
-        Model* model = build(3);
+        Model* model = build(3, -0.5f, 0.5f);
         modelAddPoint(model, 9, 0, 0, 0);
         modelAddPoint(model, c.id, c.x, c.y, c.z);
         ModelLayer* layer = modelFindLayer(model, "body");
@@ -371,6 +420,7 @@ TEST_F(LimitsTest, MovingAPointInsideTheBoxDoesNotRecomputeIt) {
         for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(before[i], unmoved[i]) << c.what;
         const int32_t ids[3] = {1, 2, 3};
         modelAddPolygon(model, "body", 3, ids, 0);
+        modelSettleLayerBoxes(model);
         for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(layer->box[i], c.want[i]) << c.what << " " << i;
         ASSERT_EQ(modelLayerBounds(model, "body"), 1);
         for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(layer->box[i], c.want[i]) << c.what << " full " << i;
@@ -381,7 +431,7 @@ TEST_F(LimitsTest, MovingAPointInsideTheBoxDoesNotRecomputeIt) {
 TEST_F(LimitsTest, CacheLookupsAndReleasesDoNotWalkTheCache) {
     std::string tga = modelTestTGAColour(1, 1, 0x102030);
     for (int i = 0; i < 8000; i++) ASSERT_TRUE(modelTestWrite(dir, "t" + std::to_string(i) + ".tga", tga));
-    double ratio = growth(2000, [&](int n) {
+    EXPECT_TRUE(linear("table slots walked for n cache entries", 2000, vantuTableSlotsWalked, [&](int n) {
         std::vector<unsigned char*> held;
         for (int i = 0; i < n; i++) {
             int w = 0, h = 0;
@@ -389,8 +439,7 @@ TEST_F(LimitsTest, CacheLookupsAndReleasesDoNotWalkTheCache) {
         }
         for (int i = 0; i < n; i++) EXPECT_TRUE(modelImageCacheFind((dir + "/t" + std::to_string(i) + ".tga").c_str()));
         for (unsigned char* pixels : held) EXPECT_EQ(modelImageCacheReleasePixels(pixels), 1);
-    });
-    EXPECT_LT(ratio, 8.0);
+    }));
     EXPECT_EQ(modelImageCacheCount(), 0);
 }
 
@@ -404,23 +453,23 @@ TEST_F(LimitsTest, IdSequencesEndAtTheLargestIntWithAMessage) {
     const int32_t ids[3] = {1, 2, 3};
     const float v3[3] = {0, 0, 0}, one[3] = {1, 1, 1}, rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-    modelPrimitiveNextId = INT32_MAX;
+    modelIdsSetNext(ModelSequencePrimitives, INT32_MAX);
     EXPECT_EQ(modelAddPolygon(model, "body", 3, ids, 0), INT32_MAX);
     EXPECT_EQ(modelAddLine(model, "body", 3, ids, 0), 0);
     EXPECT_STREQ(modelLastError(), "polygon and line ids used up");
     EXPECT_EQ(vantuTableCount(&modelFindLayer(model, "body")->lines), 0);
 
-    modelChildNextKey = INT32_MAX;
+    modelIdsSetNext(ModelSequenceChildren, INT32_MAX);
     EXPECT_EQ(modelAddChild(model, nullptr, "kid", v3, one, rotation, nullptr, 1.0f), INT32_MAX);
     EXPECT_EQ(modelAddChild(model, nullptr, "kid", v3, one, rotation, nullptr, 1.0f), 0);
     EXPECT_STREQ(modelLastError(), "child link keys used up");
 
-    modelColliderNextKey = INT32_MAX;
+    modelIdsSetNext(ModelSequenceColliders, INT32_MAX);
     EXPECT_EQ(modelAddCollide(model, "c", ModelColliderKindBox, v3, one, rotation, 1, 0, 0, 1), INT32_MAX);
     EXPECT_EQ(modelAddCollide(model, "c", ModelColliderKindBox, v3, one, rotation, 1, 0, 0, 1), 0);
     EXPECT_STREQ(modelLastError(), "collision shape keys used up");
 
-    modelNextId = INT32_MAX;
+    modelIdsSetNext(ModelSequenceModels, INT32_MAX);
     Model* last = modelCreate((dir + "/last.mod").c_str(), nullptr, nullptr);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->id, INT32_MAX);
@@ -433,22 +482,22 @@ TEST_F(LimitsTest, IdSequencesEndAtTheLargestIntWithAMessage) {
 
 TEST_F(LimitsTest, AFileReadAfterTheIdsEndedFailsWithTheirMessage) {
     write("part.mod", std::string(Quad) + "1 1 2 3 4\n1 1 2 3 4\n");
-    modelPrimitiveNextId = INT32_MAX;
+    modelIdsSetNext(ModelSequencePrimitives, INT32_MAX);
     EXPECT_EQ(load("part.mod"), nullptr);
     EXPECT_EQ(error().rfind("polygon and line ids used up (file: ", 0), 0u) << error();
-    modelPrimitiveNextId = saved[3];
+    modelIdsReset();
 
     write("kid.mod", Quad);
     write("car.mod", std::string(Quad) + "child kid 0 0 0 1 1 1 0 0 0\n");
-    modelChildNextKey = INT32_MAX;
+    modelIdsSetNext(ModelSequenceChildren, INT32_MAX);
     Model* car = load("car.mod");
     ASSERT_TRUE(car);
     modelFree(car);
     EXPECT_EQ(load("car.mod"), nullptr);
     EXPECT_EQ(error().rfind("child link keys used up (file: ", 0), 0u) << error();
-    modelChildNextKey = saved[1];
+    modelIdsReset();
 
-    modelNextId = INT32_MAX;
+    modelIdsSetNext(ModelSequenceModels, INT32_MAX);
     car = load("car.mod");  // the top model takes the last id; its child finds none
     ASSERT_TRUE(car);
     EXPECT_EQ(vantuTableCount(&car->children), 0);

@@ -116,7 +116,7 @@ TEST_F(LoadTest, EveryFormOfAModelContainingItselfIsDropped) {
     write("case.mod", std::string(Cube) + childLine("CASE"));
     write("slash.mod", std::string(Cube) + childLine(".\\slash"));
     write("linked.mod", std::string(Cube) + childLine("alias"));
-    std::filesystem::create_symlink(dir + "/linked.mod", dir + "/alias.mod");
+    std::filesystem::create_symlink("linked.mod", dir + "/alias.mod");
     write("hard.mod", std::string(Cube) + childLine("other"));
     std::filesystem::create_hard_link(dir + "/hard.mod", dir + "/other.mod");
     struct {
@@ -224,4 +224,70 @@ TEST(LoadPath, FilePathJoinsTheFolderAndTheNameWithSlashes) {
     std::string longName(1100, 'n');
     EXPECT_STREQ(modelFilePath(model, longName.c_str()), "");
     modelFree(model);
+}
+
+// Every file of a tree is read from inside the tree's folder: a child, image, cube-map face or
+// reflection image reached through a link that leaves the folder (to a file, to a folder above it,
+// to an absolute folder) is refused as a missing one is, while links that stay inside are followed.
+TEST_F(LoadTest, NamesThatLeadOutOfTheTreesFolderThroughLinksAreRefused) {
+    namespace fs = std::filesystem;
+    const std::string out = dir + "/outside", kit = dir + "/kit";
+    fs::create_directories(out);
+    fs::create_directories(kit + "/inner");
+    const char* const faces[] = {"_right", "_left", "_back", "_front", "_top", "_bottom"};
+    for (const std::string& folder : {out, kit + "/inner"}) {
+        ASSERT_TRUE(modelTestWrite(folder, "secret.mod", Cube));
+        ASSERT_TRUE(modelTestWrite(folder, "secret.tga", modelTestTGAColour(2, 2, 0xff0000)));
+        for (const char* face : faces)
+            ASSERT_TRUE(modelTestWrite(folder, std::string("sky") + face + ".tga", modelTestTGAColour(2, 2, 0x00ff00)));
+    }
+    fs::create_symlink("../outside/secret.mod", kit + "/evil.mod");
+    fs::create_symlink("../outside/secret.tga", kit + "/evil.tga");
+    fs::create_symlink("..", kit + "/up");
+    fs::create_symlink(out, kit + "/absdir");
+    fs::create_symlink("inner", kit + "/same");            // a folder linked to a sibling: stays inside
+    fs::create_symlink("inner/secret.tga", kit + "/ok.tga");  // a file linked to another of the kit
+    struct Case {
+        const char* name;  // a child without ".mod", an image or cube map as written in the file
+        bool inside;
+    } cases[] = {
+        {"evil", false},          {"up/outside/secret", false}, {"absdir/secret", false},
+        {"same/secret", true},    {"inner/secret", true},       {"missing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(modelTestWrite(kit, "top.mod", std::string(Cube) + childLine(c.name)));
+        Model* top = modelLoad((kit + "/top.mod").c_str(), 0, nullptr);
+        ASSERT_TRUE(top);
+        EXPECT_EQ(childCount(top), c.inside ? 1 : 0);
+        modelFree(top);
+    }
+    const Case lines[] = {
+        {"image 1 evil.tga smooth x y", false},        {"image 1 up/outside/secret.tga smooth x y", false},
+        {"image 1 absdir/secret.tga smooth x y", false}, {"image 1 missing.tga smooth x y", false},
+        {"image 1 same/secret.tga smooth x y", true},  {"image 1 ok.tga smooth x y", true},
+        {"image 1 up/outside/sky cubemap 1", false},   {"image 1 absdir/sky cubemap 1", false},
+        {"image 1 nosky cubemap 1", false},            {"image 1 same/sky cubemap 1", true},
+        {"reflect up/outside/secret.tga 0.5", false},  {"reflect absdir/secret.tga 0.5", false},
+        {"reflect evil.tga 0.5", false},               {"reflect same/secret.tga 0.5", true},
+    };
+    for (const Case& c : lines) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(modelTestWrite(kit, "top.mod", std::string(Cube) + "layer body 1 1 1 double\n" + c.name + "\n"));
+        Model* top = modelLoad((kit + "/top.mod").c_str(), 0, nullptr);
+        bool read = false;
+        if (top) {
+            ModelLayer* layer = modelFindLayer(top, "body");
+            ModelImage* image = layer ? static_cast<ModelImage*>(vantuTableFind(&layer->images, 1)) : nullptr;
+            read = image && (image->mainTexture.pixels || image->mainTexture.faces[0]);
+            modelFree(top);
+        }
+        EXPECT_EQ(read, c.inside);
+        if (!c.inside) {
+            EXPECT_EQ(std::string(modelLastError() ? modelLastError() : "").rfind("cannot open TGA file: ", 0), 0u)
+                << (modelLastError() ? modelLastError() : "no message");
+        }
+    }
+    EXPECT_EQ(modelImageCacheCount(), 0);
+    fs::remove_all(dir);
 }

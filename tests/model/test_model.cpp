@@ -38,7 +38,7 @@ TEST(ModelIds, EveryModelTakesTheNextIdAndIdsAreNeverReused) {
     EXPECT_EQ(modelCreate(nullptr, nullptr, nullptr), nullptr);
     Model* again = modelCreate("parts/b.mod", nullptr, nullptr);
     EXPECT_EQ(again->id, freed + 1);
-    EXPECT_EQ(modelNextId, again->id + 1);
+    EXPECT_EQ(modelNextIdOf(ModelSequenceModels), again->id + 1);
     modelFree(again);
     modelFree(first);
 }

@@ -15,7 +15,7 @@ TEST(PlatformSpecialFiles, OpeningAFifoOrADeviceNeverWaits) {
     std::string fifo = dir + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_TRUE(testWriteFile(dir + "/plain.txt", "12345"));
-    int result = testWithinSeconds(5, [&]() {
+    int result = testWithinSeconds(testWaitMs / 1000, [&]() {
         FILE* in = platformOpen(fifo.c_str(), "rb");  // no writer: a blocking open would wait here
         if (!in || platformStreamSize(in) != -1) return 1;
         char byte;

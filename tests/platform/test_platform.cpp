@@ -210,19 +210,30 @@ TEST_F(PlatformFiles, TemporaryFileIsReplacedOverTheTargetKeepingItsPermissions)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST_F(PlatformFiles, TemporaryFilesAreUniqueAndRemovable) {
-    char first[512], second[512];
+// A target has one temporary name, so a temporary file left by a crash is taken over by the next
+// write of that target instead of staying beside it; nothing else is touched.
+TEST_F(PlatformFiles, TemporaryFileHasOneNamePerTargetAndTakesOverOneLeftBehind) {
+    ASSERT_TRUE(testWriteFile(dir + "/Data/.~new.dat-a1b2c3", "someone else's"));
+    char first[512], second[512], other[512];
     FILE* a = platformCreateTemp((dir + "/Data/new.dat").c_str(), first, sizeof first);
-    FILE* b = platformCreateTemp((dir + "/Data/new.dat").c_str(), second, sizeof second);
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    std::fputs("left by a crash", a);
     std::fclose(a);
+    FILE* b = platformCreateTemp((dir + "/Data/new.dat").c_str(), second, sizeof second);
+    ASSERT_NE(b, nullptr);
     std::fclose(b);
-    EXPECT_STRNE(first, second);
+    EXPECT_STREQ(first, second);
+    EXPECT_EQ(testReadFile(second), "");
+    FILE* c = platformCreateTemp((dir + "/Data/other.dat").c_str(), other, sizeof other);
+    ASSERT_NE(c, nullptr);
+    std::fclose(c);
+    EXPECT_STRNE(first, other);
+    EXPECT_EQ(testReadFile(dir + "/Data/.~new.dat-a1b2c3"), "someone else's");
     EXPECT_EQ(platformRemoveFile(first), 1);
     EXPECT_EQ(platformRemoveFile(first), 0);
+    EXPECT_EQ(platformRemoveFile(other), 1);
     EXPECT_FALSE(fs::exists(first));
-    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/Data"), fs::directory_iterator()), 3);
 }
 
 TEST_F(PlatformFiles, TemporaryFileFailsInAMissingFolderOrWithASmallBuffer) {
@@ -234,4 +245,73 @@ TEST_F(PlatformFiles, TemporaryFileFailsInAMissingFolderOrWithASmallBuffer) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/Data"), fs::directory_iterator()), 2);
     EXPECT_EQ(platformSyncFile(nullptr), 0);
     EXPECT_EQ(platformReplaceFile((dir + "/gone").c_str(), (dir + "/other").c_str()), 0);
+}
+
+// ---- Confined folders --------------------------------------------------------
+
+// Inside a confined folder a name is opened only where it resolves inside it, links followed while
+// they stay inside; the same with openat2 and with the walk by components, and with letter case
+// resolved. The folder itself may be a link.
+TEST_F(PlatformFiles, ConfinedFolderOpensOnlyWhatLiesInsideIt) {
+    fs::create_directories(dir + "/Outside");
+    fs::create_directories(dir + "/Real/Sub");
+    ASSERT_TRUE(testWriteFile(dir + "/Outside/secret.txt", "secret"));
+    ASSERT_TRUE(testWriteFile(dir + "/Real/Sub/Own.txt", "own"));
+    fs::create_symlink("Real", dir + "/kit");  // the confined folder is a link
+    fs::create_symlink("../Outside/secret.txt", dir + "/Real/file-out");
+    fs::create_symlink("..", dir + "/Real/up");
+    fs::create_symlink(dir + "/Outside", dir + "/Real/absdir");
+    fs::create_symlink(dir + "/Real/Sub/Own.txt", dir + "/Real/abs-in");  // absolute links are refused
+    fs::create_symlink("Sub", dir + "/Real/same");
+    fs::create_symlink("../Sub/Own.txt", dir + "/Real/Sub/back-in");
+    fs::create_symlink("loop", dir + "/Real/loop");
+    struct Case {
+        const char* name;  // below the confined folder
+        bool opens;
+    } cases[] = {
+        {"sub/own.txt", true},          {"same/OWN.TXT", true},      {"Sub/back-in", true},
+        {"same/../Sub/Own.txt", true},  {"file-out", false},         {"up/Outside/secret.txt", false},
+        {"absdir/secret.txt", false},   {"abs-in", false},           {"../Outside/secret.txt", false},
+        {"Sub/../../Outside/secret.txt", false}, {"loop", false},    {"missing.txt", false},
+    };
+    const std::string kit = dir + "/kit";
+    ASSERT_EQ(platformConfineBegin((kit + "/").c_str()), 1);
+    for (int walk = 0; walk < 2; ++walk) {
+        platformBeneathUseWalk(walk);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (walk ? " (walk)" : " (openat2)"));
+            std::string path = kit + "/" + c.name;
+            FILE* file = platformOpen(path.c_str(), "rb");
+            EXPECT_EQ(file != nullptr, c.opens);
+            if (file) std::fclose(file);
+            EXPECT_EQ(platformIsRegularFile(path.c_str()), c.opens ? 1 : 0);
+            EXPECT_EQ(platformFileSize(path.c_str()), c.opens ? 3 : -1);
+        }
+        std::vector<std::string> names;
+        EXPECT_EQ(platformListDir((kit + "/same").c_str(), &names), 0);
+        EXPECT_EQ(platformListDir((kit + "/absdir").c_str(), &names), -1);
+        EXPECT_EQ(platformListDir((kit + "/up").c_str(), &names), -1);
+        // A write through a folder that leaves makes nothing there; a file that is itself a link out
+        // is replaced by a regular file and what it pointed at stays.
+        char temp[512];
+        EXPECT_EQ(platformCreateTemp((kit + "/absdir/secret.txt").c_str(), temp, sizeof temp), nullptr);
+        EXPECT_EQ(platformIsReplaceable((kit + "/up/Outside/secret.txt").c_str()), 0);
+        EXPECT_EQ(platformIsReplaceable((kit + "/file-out").c_str()), 1);
+    }
+    platformBeneathUseWalk(0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/Outside"), fs::directory_iterator()), 1);
+    char temp[512];
+    FILE* file = platformCreateTemp((kit + "/file-out").c_str(), temp, sizeof temp);
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    EXPECT_EQ(platformSyncFile(file), 1);
+    std::fclose(file);
+    EXPECT_EQ(platformReplaceFile(temp, (kit + "/file-out").c_str()), 1);
+    EXPECT_EQ(testReadFile(dir + "/Outside/secret.txt"), "secret");
+    EXPECT_FALSE(fs::is_symlink(dir + "/Real/file-out"));
+    EXPECT_EQ(testReadFile(dir + "/Real/file-out"), "new");
+    EXPECT_EQ(platformConfineEnd(kit.c_str()), 1);
+    EXPECT_EQ(platformConfineEnd(kit.c_str()), 0);
+    // Unconfined, the same names reach outside as before.
+    EXPECT_EQ(platformIsRegularFile((kit + "/absdir/secret.txt").c_str()), 1);
 }

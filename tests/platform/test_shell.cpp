@@ -38,10 +38,10 @@ static std::vector<std::string> readRecords(const std::string& log) {
     return records;
 }
 
-// Waits up to 10 s for the log to hold count records.
+// Waits up to testWaitMs for the log to hold count records.
 static std::vector<std::string> waitForRecords(const std::string& log, size_t count) {
     std::vector<std::string> records;
-    for (int i = 0; i < 1000 && (records = readRecords(log)).size() < count; ++i) platformSleep(10);
+    testPollUntil([&] { return (records = readRecords(log)).size() >= count; });
     return records;
 }
 
@@ -140,13 +140,11 @@ TEST_F(PlatformOpenUrl, StartsXdgOpenWhenBrowserIsEmpty) {
 TEST_F(PlatformOpenUrl, ReapsEndedChildrenOnLaterCalls) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(platformOpenUrl("https://example.com/"), 1);
     waitForRecords(log, 3);
-    bool noChildren = false;
-    for (int i = 0; i < 1000 && !noChildren; ++i) {
+    bool noChildren = testPollUntil([] {
         platformOpenUrl(nullptr);  // refused, but reaps
         siginfo_t info{};
         // WNOWAIT: looks without reaping, so only the call above can have reaped them.
-        noChildren = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
-        if (!noChildren) platformSleep(10);
-    }
+        return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+    });
     EXPECT_TRUE(noChildren);
 }

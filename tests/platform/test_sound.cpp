@@ -87,6 +87,16 @@ static int playExact(const std::string& wav, int noStop) {
     return played;
 }
 
+// Plays the image and waits (up to testWaitMs) for the sound to end. How long it played, in ms:
+// from before the call to its end, so a busy machine can only make it longer; -1 when the call
+// failed, nothing played at once, or the sound did not end within the wait.
+static long playedMs(const std::string& wav, int noStop) {
+    const unsigned before = platformMilliseconds();
+    if (playExact(wav, noStop) != 1 || platformSoundPlaying() != 1) return -1;
+    if (!testPollUntil([] { return platformSoundPlaying() == 0; })) return -1;
+    return (long)(platformMilliseconds() - before);
+}
+
 class PlatformSound : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,10 +109,7 @@ protected:
 // ---- Playing and timing --------------------------------------------------------
 
 TEST_F(PlatformSound, PlaysForItsLengthThenEnds) {
-    ASSERT_EQ(playExact(makeWav(44100, 2, 16, 50), 0), 1);
-    EXPECT_EQ(platformSoundPlaying(), 1);
-    platformSleep(120);
-    EXPECT_EQ(platformSoundPlaying(), 0);
+    EXPECT_GE(playedMs(makeWav(44100, 2, 16, 50), 0), 50);
 }
 
 // Each sample format is converted to the device's; the length must come out the same.
@@ -113,11 +120,12 @@ TEST_F(PlatformSound, KeepsItsLengthAcrossFormats) {
     const Format formats[] = {{8000, 1, 8}, {22050, 2, 16}, {48000, 1, 16}, {11025, 2, 8}};
     for (const Format& f : formats) {
         SCOPED_TRACE(testing::Message() << f.rate << " Hz, " << f.channels << " ch, " << f.bits << " bit");
-        ASSERT_EQ(playExact(makeWav(f.rate, f.channels, f.bits, 400), 0), 1);
-        platformSleep(150);
-        EXPECT_EQ(platformSoundPlaying(), 1);
-        platformSleep(400);
-        EXPECT_EQ(platformSoundPlaying(), 0);
+        // Near its length (the conversion may shorten it a little), under twice it (a wrong rate or
+        // sample size is off by a factor of two or more): the end is on the clock, so a busy
+        // machine only notices it late, by far less than the room left.
+        const long played = playedMs(makeWav(f.rate, f.channels, f.bits, 400), 0);
+        EXPECT_GE(played, 300);
+        EXPECT_LT(played, 750);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/render.h"
+#include "scene/gl.h"
 
 #ifndef GL_TEXTURE_CUBE_MAP
 #define GL_TEXTURE_CUBE_MAP 0x8513

@@ -14,6 +14,7 @@
 #include "scene/options.h"
 #include "scene/render.h"
 #include "scene/scene.h"
+#include "testutil.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(Arrays, CapturedVerticesHoldWhatTheModelQueriesGive) {
 // Loads one after another cost only their own model: the capacities are the totals of the
 // registered models, an earlier model's ranges are dropped when a frame captured it, and a frame
 // after the loads captures every model again from the start of the arrays.
-TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndEveryLoadRecapturesAll) {
+TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndALoadKeepsWhatWasCaptured) {
     FakeGL gl;
     const std::string quad = "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0);
     const std::string two = quad + "image 1 red.tga smooth x y 0.5\n";  // base pass and image pass
@@ -188,12 +189,21 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndEveryLoadRecapturesAll) {
     EXPECT_EQ(scene.lineVertexCapacity, 9);  // three per triangle and three per model
     sceneRender(&scene);
     EXPECT_FALSE(allUncaptured(model(a)));
+    const std::vector<int32_t> capturedA = caches(model(a));
+    std::vector<float> verticesA(scene.positions, scene.positions + 4 * 3);
+    verticesA.insert(verticesA.end(), scene.colors, scene.colors + 4 * 4);
 
+    // The arrays grow into new storage: a's captures come along, b's are to be made.
     int32_t b = load("b", two);
     ASSERT_NE(b, 0);
     EXPECT_EQ(scene.vertexCapacity, 4 + 8);
     EXPECT_EQ(scene.lineVertexCapacity, 18);
-    EXPECT_TRUE(allUncaptured(model(a))) << "a's ranges lay in the arrays just rebuilt";
+    EXPECT_EQ(caches(model(a)), capturedA) << "a's ranges stay where the capture frame put them";
+    EXPECT_TRUE(allUncaptured(model(b)));
+    EXPECT_EQ(scene.vertexCount, 4);
+    std::vector<float> nowA(scene.positions, scene.positions + 4 * 3);
+    nowA.insert(nowA.end(), scene.colors, scene.colors + 4 * 4);
+    EXPECT_EQ(nowA, verticesA);
     int32_t c = load("c", quad);
     ASSERT_NE(c, 0);
     EXPECT_EQ(scene.vertexCapacity, 4 + 8 + 4);
@@ -218,6 +228,43 @@ TEST_F(Arrays, CapacitiesFollowTheRegisteredModelsAndEveryLoadRecapturesAll) {
     EXPECT_EQ(caches(model(d))[1], 8);
     EXPECT_EQ(caches(model(c))[1], 12);
     for (auto& draw : gl.draws) EXPECT_LE(draw.first + draw.count, 16);
+
+    // A model closed after the capture leaves its range behind: the next load has no room beside
+    // the captures and every model is captured again, within the arrays.
+    ASSERT_EQ(sceneCloseModel(&scene, d), 1);
+    int32_t e = load("e", quad);
+    ASSERT_NE(e, 0);
+    EXPECT_EQ(scene.vertexCapacity, 4 + 4 + 4);
+    EXPECT_EQ(scene.vertexCount, 0);
+    EXPECT_TRUE(allUncaptured(model(a)));
+    EXPECT_TRUE(allUncaptured(model(c)));
+    gl.clear();
+    sceneRender(&scene);
+    EXPECT_EQ(scene.vertexCount, 12);
+    for (auto& draw : gl.draws) EXPECT_LE(draw.first + draw.count, 12);
+}
+
+// A kit loaded one part a frame: each load leaves only its own part to capture (and the captures
+// copied when the arrays grow, geometrically), so the work grows with the parts, not their square.
+TEST_F(Arrays, LoadingPartByPartCapturesEachPartOnce) {
+    FakeGL gl;
+    const std::string quad = "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0);
+    auto kit = [&](int parts) {
+        long long before = sceneArraysRefillVertices();
+        for (int i = 0; i < parts; i++) {
+            EXPECT_NE(load("p" + std::to_string(i), quad), 0);
+            sceneRender(&scene);
+        }
+        EXPECT_EQ(scene.vertexCount, 4 * parts);
+        EXPECT_EQ(scene.trianglesDrawn, 2 * parts);
+        long long work = sceneArraysRefillVertices() - before;
+        sceneReset(&scene, 1);
+        sceneFreeArrays(&scene);
+        return work;
+    };
+    long long small = kit(50);
+    EXPECT_TRUE(testGrowsLinearly("vertices to capture again or copy, for n parts loaded one a frame", 50, small,
+                                  kit(200)));
 }
 
 // Arrays grown with room to spare still refuse at the capacity the models need, and report that

@@ -10,6 +10,7 @@
 #include "model/query.h"
 #include "render_fixture.h"
 #include "scene/arrays.h"
+#include "scene/gl.h"
 #include "scene/normals.h"
 #include "scene/options.h"
 #include "scene/render.h"

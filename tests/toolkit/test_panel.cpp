@@ -502,6 +502,7 @@ TEST_F(Panels, DeletingTheGrabbedPanelEndsTheGrab) {
     // Press on a scrollable panel, delete it while the button is held, then drag: the drag must
     // reach the application as a plain Drag, never scroll the deleted panel.
     vantuSetEventHandler(recordEvent);
+    gEvents.clear();
     VantuPanel* p = vantuNewPanel("strip", 0, 0, 1, 0, 0);
     image(p, "wide", 0, 0, 3000, 100);
     VantuRawInput press{0, 1, 0, 50, 50};

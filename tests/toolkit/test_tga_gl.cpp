@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,45 @@ TEST_F(Textures, WidgetInvisibleColourReplacesAndClosesItsTextures) {
     EXPECT_EQ(readBack(pair->texture, 1, 1), (std::vector<unsigned char>{255, 0, 0, 255}));
     EXPECT_EQ(readBack(pair->texture2, 1, 1), (std::vector<unsigned char>{0, 255, 0, 0}));
     EXPECT_STREQ(vantuGetErrorLine(0), "marker");
+}
+
+// The toolkit's images hold at most VantuImagePixelBudget pixels together. An image that would go
+// beyond it is refused from its header, before its pixels are read (a sparse 16384 x 16384 file
+// would take 1.5 GB to read), and counts as unreadable; what is held is given back on close.
+TEST_F(Textures, AnImageBeyondThePixelBudgetIsRefusedFromItsHeader) {
+    vantuResetTGA();
+    std::string header(18, '\0');
+    header[2] = 2;
+    header[13] = 0x40;  // 16384 wide
+    header[15] = 0x40;  // 16384 high
+    header[16] = 24;
+    const std::string headerOnly = dir + "/header.tga", sparse = dir + "/sparse.tga";
+    ASSERT_TRUE(testWriteFile(headerOnly, header));
+    ASSERT_TRUE(testWriteFile(sparse, header));
+    std::filesystem::resize_file(sparse, 18 + (uintmax_t)16384 * 16384 * 3);
+    for (const std::string& path : {headerOnly, sparse}) {
+        SCOPED_TRACE(path);
+        long long peakBefore = testPeakResidentKiB(true);
+        std::string name = path;
+        EXPECT_EQ(vantuOpenTGA(&name[0]), 0u);
+        EXPECT_STREQ(vantuGetErrorLine(0), ("TGA image too large: " + path).c_str());
+        if (peakBefore >= 0) {
+            EXPECT_LT(testPeakResidentKiB(false) - peakBefore, 256 * 1024);
+        }
+    }
+    // 8192 x 8192 is the whole budget: it fits only while nothing else is held.
+    EXPECT_EQ(vantuImageFitsBudget(8192, 8192, nullptr), 1);
+    std::string small = file("small.tga", 2, {{{1, 2, 3}, {4, 5, 6}}, {{7, 8, 9}, {10, 11, 12}}});
+    uint32_t texture = vantuOpenTGA(&small[0]);
+    ASSERT_NE(texture, 0u);
+    // 4 pixels held: what is left is the budget less 4, which 4 x 16777215 fills exactly.
+    EXPECT_EQ(vantuImageFitsBudget(8192, 8192, nullptr), 0);
+    EXPECT_EQ(vantuImageFitsBudget(4, 16777215, nullptr), 1);
+    uint32_t keyed = vantuSetInvisibleColorTGA((int)texture, 0, 0, 0);
+    ASSERT_NE(keyed, 0u);
+    EXPECT_EQ(vantuImageFitsBudget(4, 16777215, nullptr), 0);  // the keyed copy's 4 pixels too
+    EXPECT_EQ(vantuCloseTGA((int)keyed), 1);
+    EXPECT_EQ(vantuCloseTGA((int)texture), 1);
+    EXPECT_EQ(vantuImageFitsBudget(8192, 8192, nullptr), 1);
+    std::filesystem::remove_all(dir);
 }

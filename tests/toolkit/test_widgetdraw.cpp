@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/strings.h"
 #include "toolkit/panel.h"
 #include "toolkit/view.h"
 #include "toolkit/widgetdraw.h"
@@ -122,6 +123,7 @@ struct Sequence {
 }  // namespace
 
 TEST_F(FlyIn, ScatterDrawsXThenYThenRateFromTheSharedSequence) {
+    vantuRandomReset();  // the sequence from its start, whatever ran before
     widget->lastStepMs = 77.0f;
     EXPECT_EQ(vantuScatterWidget(widget), widget);
     Sequence s;
@@ -148,6 +150,7 @@ TEST_F(FlyIn, ScatterDrawsXThenYThenRateFromTheSharedSequence) {
 
 TEST(DrawOffset, SetAndGet) {
     int dx = -1, dy = -1;
+    vantuSetDrawOffset(0, 0);
     vantuGetDrawOffset(&dx, &dy);
     EXPECT_EQ(dx, 0);
     EXPECT_EQ(dy, 0);
@@ -156,4 +159,5 @@ TEST(DrawOffset, SetAndGet) {
     vantuGetDrawOffset(nullptr, &dy);
     EXPECT_EQ(dx, 12);
     EXPECT_EQ(dy, -7);
+    vantuSetDrawOffset(0, 0);  // the other drawing tests draw without an offset
 }

@@ -1,0 +1,26 @@
+# The installed libraries as vantu::platform, vantu::common, vantu::toolkit, vantu::model and
+# vantu::scene, after the libraries they link are found as the build found them.
+include(CMakeFindDependencyMacro)
+
+if(NOT DEFINED OpenGL_GL_PREFERENCE)
+  set(OpenGL_GL_PREFERENCE LEGACY)
+endif()
+find_dependency(OpenGL)
+find_dependency(GLUT)
+find_dependency(SDL2)
+find_dependency(PkgConfig)
+foreach(vantuModule IN ITEMS FTGL:ftgl FONTCONFIG:fontconfig)
+  string(REPLACE ":" ";" vantuModule ${vantuModule})
+  list(GET vantuModule 0 vantuPrefix)
+  list(GET vantuModule 1 vantuName)
+  if(NOT TARGET PkgConfig::${vantuPrefix})
+    pkg_check_modules(${vantuPrefix} QUIET IMPORTED_TARGET ${vantuName})
+  endif()
+  if(NOT TARGET PkgConfig::${vantuPrefix})
+    set(vantu_FOUND FALSE)
+    set(vantu_NOT_FOUND_MESSAGE "vantu needs ${vantuName}, which pkg-config does not find")
+    return()
+  endif()
+endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/vantuTargets.cmake")
