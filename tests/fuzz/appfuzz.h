@@ -31,7 +31,6 @@
 #include "common/script.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "scene/select.h"
 
 struct AppFuzzResult {
     bool ok;       // every check held
@@ -89,13 +88,10 @@ inline const std::string& appFuzzRoot() {
 // Path of a file in the kit folder.
 inline std::string appFuzzKitFile(const char* name) { return appFuzzRoot() + "/drummock/" + name; }
 
-// The application state cleared to its start values, the tree and the actions freed, and the roots
-// pointed at the fuzz kit. The scene, with the models the actions move, stays as it is (the record's
-// reset leaves it alone), so it is not the application's whole reset.
+// The application's reset (startupReset: every module's record, the tree and the actions freed, the
+// scene freed and started afresh), with the roots pointed at the fuzz kit.
 inline void appFuzzResetState() {
-    partsFreeAll();
-    actionsFreeAll();
-    appStateReset();
+    startupReset();
     appState()->assetRoot = appFuzzRoot().c_str();
     appState()->kitRoot = appFuzzRoot().c_str();
 }
@@ -277,40 +273,28 @@ inline AppFuzzResult appFuzzDatabase(const uint8_t* data, size_t size) {
 
 // ---- fuzz_actions --------------------------------------------------------------
 
-// Models the sample kit's actions move, loaded once into the application's scene: boxes with the
-// marker points 9001 and 9002. "cymbal" is there only in its unbuilt form, l_cymbal.
-inline const std::vector<int32_t>& appFuzzActionModels() {
-    static const std::vector<int32_t> ids = [] {
-        SceneContext* scene = appState()->scene;
-        sceneInit(scene);
-        std::vector<int32_t> loaded;
+// Models the sample kit's actions move, loaded into the application's (fresh) scene: boxes with
+// the marker points 9001 and 9002. "cymbal" is there only in its unbuilt form, l_cymbal. The files
+// are written once.
+inline void appFuzzLoadActionModels() {
+    static const char* const names[] = {"stick", "pedal", "shell", "l_cymbal", "post"};
+    static const int written = [] {
         const char* box =
             "points\n1 0 0 0\n2 4 0 0\n3 0 4 0\n4 4 4 0\n5 0 0 4\n6 4 0 4\n7 0 4 4\n8 4 4 4\n"
             "9001 2 2 0\n9002 2 2 4\n"
             "layer body 1 1 1 double\ntriangles\n"
             "1 1 2 3 4\n1 5 6 7 8\n1 1 2 5 6\n1 3 4 7 8\n1 1 3 5 7\n1 2 4 6 8\n";
-        for (const char* name : {"stick", "pedal", "shell", "l_cymbal", "post"}) {
+        for (const char* name : names) {
             std::string path = appFuzzRoot() + "/" + name + ".mod";
             fuzzWriteInput(path, reinterpret_cast<const uint8_t*>(box), std::strlen(box));
-            int32_t id = sceneLoadModel(scene, path.c_str(), 0, nullptr);
-            if (!id) std::abort();
-            loaded.push_back(id);
         }
-        return loaded;
+        return 1;
     }();
-    return ids;
-}
-
-// Every model back at rest, so one input's poses never carry into the next.
-inline void appFuzzRestModels() {
-    SceneContext* scene = appState()->scene;
-    for (int32_t id : appFuzzActionModels()) {
-        sceneDeselect(scene);
-        sceneSelect(scene, id);
-        sceneMoveSelected(scene, 0, 0, 0, 0);
-        sceneRotateSelected(scene, "0", "0", "0", 0);
+    (void)written;
+    for (const char* name : names) {
+        std::string path = appFuzzRoot() + "/" + name + ".mod";
+        if (!sceneLoadModel(appState()->scene, path.c_str(), 0, nullptr)) std::abort();
     }
-    sceneDeselect(scene);
 }
 
 // A step of the read actions, with whether a NoReverse step came before it in its action and
@@ -408,8 +392,8 @@ inline bool appFuzzPlayActions(const std::vector<AppFuzzStep>& steps) {
 
 // The input as actions.tcl, the delays normalised, every action played.
 inline AppFuzzResult appFuzzActions(const uint8_t* data, size_t size) {
-    appFuzzActionModels();
     appFuzzResetState();
+    appFuzzLoadActionModels();
     const std::string path = appFuzzKitFile("actions.tcl");
     fuzzWriteInput(path, data, size);
     scriptRead(path.c_str(), "#", 1, actionsOnLine, appState());
@@ -417,7 +401,6 @@ inline AppFuzzResult appFuzzActions(const uint8_t* data, size_t size) {
     std::vector<AppFuzzStep> steps = appFuzzSteps();
     bool ok = appFuzzCheckActionsRead(steps) && appFuzzPlayActions(steps) && appFuzzNoOpenFiles();
     actionsFreeAll();
-    appFuzzRestModels();
     return {ok, steps.size()};
 }
 
