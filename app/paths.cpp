@@ -35,6 +35,7 @@ int pathJoin(char* out, size_t size, const char* separator, const char* const* p
                 out[0] = '\0';
                 return 0;
             }
+            if (lengths[k] == 0) continue;  // also a missing text, which memcpy must not be given
             memcpy(out + n, texts[k], lengths[k]);
             n += lengths[k];
         }
