@@ -9,8 +9,8 @@
 
 #include "app/bars.h"
 #include "app/build.h"
-#include "app/frame.h"
 #include "app/parts.h"
+#include "app/paths.h"
 #include "app/sound.h"
 #include "app/state.h"
 #include "common/script.h"
@@ -21,13 +21,9 @@
 
 namespace {
 
-// Reader state: the slot of the action being read (-1 before the first), the step appended last,
-// and the delays of the last delay line, for the next step line only.
-int32_t currentAction = -1;
-ActionStep* lastStep;
-float pendingDelay[4];
-// Set once a 13th action line was met: it and its steps are ignored.
-int actionsFull;
+// ---- Module state ----------------------------------------------------------------------------
+
+ActionsRecord actions = {{}, 0, -1, nullptr, {0, 0, 0, 0}, 0};
 
 struct StepKeyword {
     const char* word;
@@ -41,10 +37,10 @@ const StepKeyword StepKeywords[6] = {
 };
 
 void clearPendingDelay() {
-    for (float& d : pendingDelay) d = 0.0f;
+    for (float& d : actions.pendingDelay) d = 0.0f;
 }
 
-void appendStep(AppState* s, const StepKeyword& key) {
+void appendStep(const StepKeyword& key) {
     ActionStep* step = static_cast<ActionStep*>(calloc(1, sizeof(ActionStep)));
     if (!step) return;
     step->layer = vantuStrDup(scriptArg(2));
@@ -55,22 +51,21 @@ void appendStep(AppState* s, const StepKeyword& key) {
     step->kind = key.kind;
     step->playState = PlayAtStart;
     for (int i = 0; i < key.reals; i++) step->values[i] = scriptArgFloat(3 + i);
-    step->forwardDelay = pendingDelay[0];
-    step->backwardDelay = pendingDelay[2];
-    if (!s->actions[currentAction]) {
-        s->actions[currentAction] = step;
-        s->actionCount++;
-    } else if (lastStep) {
-        lastStep->next = step;
+    step->forwardDelay = actions.pendingDelay[0];
+    step->backwardDelay = actions.pendingDelay[2];
+    if (!actions.slots[actions.currentAction]) {
+        actions.slots[actions.currentAction] = step;
+        actions.count++;
+    } else if (actions.lastStep) {
+        actions.lastStep->next = step;
     }
-    lastStep = step;
+    actions.lastStep = step;
 }
 
 template <class Visit>
 void forEachStep(Visit visit) {
-    AppState* s = appState();
-    for (int32_t i = 0; i < s->actionCount && i < AppActionSlots; i++)
-        for (ActionStep* step = s->actions[i]; step; step = step->next) visit(step);
+    for (int32_t i = 0; i < actions.count && i < ActionSlots; i++)
+        for (ActionStep* step = actions.slots[i]; step; step = step->next) visit(step);
 }
 
 // A point id read as a real, truncated toward zero and kept in the 32-bit range.
@@ -79,6 +74,9 @@ int32_t pointId(float value) {
     if (value >= 2147483647.0f) return INT32_MAX;
     return (int32_t)value;
 }
+
+// Room for any whole float in "%.0f": a sign, 39 digits and the terminator.
+enum { DegreesTextSize = 48 };
 
 // Whole degrees of an amount, as the rotation text.
 void wholeDegrees(float value, char* out, size_t size) {
@@ -94,21 +92,21 @@ void actionsOnLine(void* userData) {
     if (!s || scriptArgIs("set", 0)) return;
     int words = scriptArgCount();
     if (words == 4 && scriptArgIs("{", 0) && scriptArgIsInt(3) && scriptArgInt(3) > 0) {
-        if (currentAction + 1 >= AppActionSlots) {
-            actionsFull = 1;  // the slots are full: this action and its steps are ignored
+        if (actions.currentAction + 1 >= ActionSlots) {
+            actions.full = 1;  // the slots are full: this action and its steps are ignored
         } else {
-            currentAction++;
-            lastStep = nullptr;
+            actions.currentAction++;
+            actions.lastStep = nullptr;
         }
         return;
     }
     if (words == 7 && scriptArgIs("delay", 1)) {
-        for (int i = 0; i < 4; i++) pendingDelay[i] = scriptArgFloat(2 + i);
+        for (int i = 0; i < 4; i++) actions.pendingDelay[i] = scriptArgFloat(2 + i);
         return;
     }
     for (const StepKeyword& key : StepKeywords) {
         if (!scriptArgIs(key.word, 1) || words != key.words) continue;
-        if (currentAction >= 0 && !actionsFull) appendStep(s, key);
+        if (actions.currentAction >= 0 && !actions.full) appendStep(key);
         break;
     }
     clearPendingDelay();
@@ -133,48 +131,49 @@ void actionsReset() {
     });
 }
 
+const ActionsRecord* actionsRecord() { return &actions; }
+
 void actionsFreeAll() {
-    AppState* s = appState();
-    for (int i = 0; i < AppActionSlots; i++) {
-        for (ActionStep* step = s->actions[i]; step;) {
+    for (int i = 0; i < ActionSlots; i++) {
+        for (ActionStep* step = actions.slots[i]; step;) {
             ActionStep* next = step->next;
             free(step->layer);
             free(step);
             step = next;
         }
-        s->actions[i] = nullptr;
+        actions.slots[i] = nullptr;
     }
-    s->actionCount = 0;
-    currentAction = -1;
-    lastStep = nullptr;
-    actionsFull = 0;
+    actions.count = 0;
+    actions.currentAction = -1;
+    actions.lastStep = nullptr;
+    actions.full = 0;
     clearPendingDelay();
 }
 
 void actionsShowBar() {
     AppState* s = appState();
-    UiLayout l = uiLayout(s);
+    AppLayout l = appLayout(s);
     int x = (int)((float)l.B + l.m + l.m);
     int y = l.rowY;
     s->barGlueTick = nullptr;
-    VantuPanel* panel = uiNewBottomPanel(x, y, l.B, l.B);
-    uiAddModeButtons(panel);
+    VantuPanel* panel = barsNewBottomPanel(x, y, l.B, l.B);
+    barsAddModeButtons(panel);
     actionsReset();
     VantuWidget* icon = vantuNewButton(panel, "toplevel", x, y, 0, l.B, l.B,
                                        pathKitImage(s->root ? s->root->id : ""), nullptr, actionsOnButton);
     if (s->root) s->root->button = icon;
-    vantuSetWidgetAlpha(icon, UiAlphaActive);
-    for (int32_t i = 0; i < s->actionCount && i < AppActionSlots; i++) {
+    vantuSetWidgetAlpha(icon, AppAlphaActive);
+    for (int32_t i = 0; i < actions.count && i < ActionSlots; i++) {
         x = (int)((float)x + (float)l.B + l.m);
         char name[16], off[32], on[32];
         snprintf(name, sizeof name, "%d", i);
         snprintf(off, sizeof off, "off_action%d", i + 1);
         snprintf(on, sizeof on, "on_action%d", i + 1);
-        char offPath[AppPathSize];
+        char offPath[PathSize];
         vantuStrCopyN(pathKitImage(off), offPath, sizeof offPath);
         VantuWidget* w = vantuNewToggleButton(panel, name, x, y, 0, l.B, l.B, offPath, pathKitImage(on),
                                               actionsOnButton, 0);
-        vantuSetWidgetAlpha(w, UiAlphaActive);
+        vantuSetWidgetAlpha(w, AppAlphaActive);
         vantuScatterWidget(w);
     }
     vantuLayoutPanel(panel);
@@ -182,9 +181,8 @@ void actionsShowBar() {
 }
 
 void actionsToggle(int32_t slot, float now) {
-    AppState* s = appState();
-    if (slot < 0 || slot >= s->actionCount || slot >= AppActionSlots) return;
-    for (ActionStep* step = s->actions[slot]; step; step = step->next) {
+    if (slot < 0 || slot >= actions.count || slot >= ActionSlots) return;
+    for (ActionStep* step = actions.slots[slot]; step; step = step->next) {
         switch (step->playState) {
             case PlayAtStart: step->playState = PlayForward; break;
             case PlayForward: step->playState = PlayBackward; break;
@@ -202,7 +200,7 @@ void actionsOnButton(const char* name) {
     soundPlayEvent(SoundSelect);
     if (name && strcmp(name, "toplevel") == 0) {
         actionsReset();
-        uiShowKitIconBar();
+        barsShowKitIconBar();
         s->pendingBar = BarPlay;
         buildStep(s->root, 1);
         return;
@@ -211,25 +209,25 @@ void actionsOnButton(const char* name) {
     if (name && name[0]) {
         char* end = nullptr;
         long i = strtol(name, &end, 10);
-        if (end && *end == '\0' && i >= 0 && i < AppActionSlots) actionsToggle((int32_t)i, appTimeMs());
+        if (end && *end == '\0' && i >= 0 && i < ActionSlots) actionsToggle((int32_t)i, appTimeMs());
     }
-    frameUpdate();
+    appRedraw();
 }
 
 void actionsAnimate() { actionsAnimateAt(appTimeMs()); }
 
 void actionsAnimateAt(float now) {
     AppState* s = appState();
-    SceneContext* scene = &s->scene;
-    for (int32_t i = 0; i < s->actionCount && i < AppActionSlots; i++) {
+    SceneContext* scene = s->scene;
+    for (int32_t i = 0; i < actions.count && i < ActionSlots; i++) {
         int noReverse = 0;
         // The step processed just before in this pass: its kind, amounts and pivot.
         int havePrevious = 0;
         int32_t prevKind = 0;
         float prevAmount[3] = {0, 0, 0};
-        char prevText[3][32] = {"0", "0", "0"};
+        char prevText[3][DegreesTextSize] = {"0", "0", "0"};
         float prevPivot[3] = {0, 0, 0};
-        for (ActionStep* step = s->actions[i]; step; step = step->next) {
+        for (ActionStep* step = actions.slots[i]; step; step = step->next) {
             if (step->kind == ActionNoReverse) {
                 noReverse = 1;
                 continue;
@@ -241,9 +239,11 @@ void actionsAnimateAt(float now) {
             if (!step->layer) continue;
             int32_t id = sceneFindIdByName(scene, step->layer);
             if (!id) {
-                char unbuilt[512];
-                snprintf(unbuilt, sizeof unbuilt, "l_%s", step->layer);
-                id = sceneFindIdByName(scene, unbuilt);
+                // The unbuilt form of the model; a name too long to join names no model.
+                char unbuilt[PathSize];
+                const char* parts[2] = {"l_", step->layer};
+                if (pathJoin(unbuilt, sizeof unbuilt, nullptr, parts, 2))
+                    id = sceneFindIdByName(scene, unbuilt);
             }
             if (!id) continue;
             sceneDeselect(scene);
@@ -275,7 +275,7 @@ void actionsAnimateAt(float now) {
 
             int32_t kind = step->kind;
             float amount[3];
-            char text[3][32];
+            char text[3][DegreesTextSize];
             if (kind == ActionAlso) {
                 // Repeats the transform of the step before it; with none there is nothing to repeat.
                 if (!havePrevious) continue;

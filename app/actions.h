@@ -32,6 +32,8 @@ struct ActionStep {
 // Progress units per millisecond.
 constexpr float ActionRate = 0.0015f;
 
+enum { ActionSlots = 12 };  // actions a kit may have; later action lines are ignored
+
 // ScriptLineCallback of actions.tcl; userData is the AppState.
 void actionsOnLine(void* userData);
 // Scales every step's delays by 1 / its largest amount.
@@ -48,5 +50,22 @@ void actionsAnimate();
 void actionsAnimateAt(float now);
 // Every step at rest (AtStart, progress 0).
 void actionsReset();
-// Frees every step and forgets the reader's state (tests).
+
+// ---- Wiring: for the application's reset and for tests -----------------------------------------
+
+struct ActionsRecord {
+    ActionStep* slots[ActionSlots];  // the chain of steps of each action read
+    int32_t count;                   // slots in use
+    // The reader: the slot of the action being read (-1 before the first), the step appended last,
+    // the delays of the last delay line (for the next step line only), and whether a 13th action
+    // line was met (it and its steps are ignored).
+    int32_t currentAction;
+    ActionStep* lastStep;
+    float pendingDelay[4];
+    int full;
+};
+
+// The actions read (for tests).
+const ActionsRecord* actionsRecord();
+// Frees every step and forgets the reader's state.
 void actionsFreeAll();

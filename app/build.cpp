@@ -1,19 +1,15 @@
 // The build flow.
 #include "app/build.h"
 
-#include <cstdio>
 #include <cmath>
 
-#include "app/actions.h"
 #include "app/bars.h"
-#include "app/frame.h"
-#include "app/options.h"
-#include "app/paint.h"
 #include "app/parts.h"
+#include "app/paths.h"
 #include "app/savestate.h"
-#include "app/screens.h"
 #include "app/sound.h"
 #include "app/state.h"
+#include "app/view.h"
 #include "model/query.h"
 #include "scene/options.h"
 #include "scene/scene.h"
@@ -26,24 +22,22 @@
 
 namespace {
 
-// The queue of child models still to load: the next child, followed by its siblings.
-PartNode* nextChildToLoad;
-// Set while a placement starts: its own first move never glues (the frame glues a part that
-// starts in place, once).
-int startingPlacement;
+// ---- Module state ----------------------------------------------------------------------------
+
+BuildRecord build;
 
 int32_t loadKitModel(const char* path) {
     AppState* s = appState();
-    char copy[AppPathSize];
+    char copy[PathSize];
     vantuStrCopy(path, copy);
     if (!copy[0]) return 0;
-    return sceneLoadModel(&s->scene, copy, 0, pathKit(nullptr));
+    return sceneLoadModel(s->scene, copy, 0, pathKit(nullptr));
 }
 
 const char* modelPath(const char* prefix, const char* id) {
-    char file[AppPathSize];
-    int n = snprintf(file, sizeof file, "%s%s.mod", prefix, id);
-    if (n < 0 || n >= (int)sizeof file) return "";
+    char file[PathSize];
+    const char* parts[3] = {prefix, id, ".mod"};
+    if (!pathJoin(file, sizeof file, nullptr, parts, 3)) return "";
     return pathKit(file);
 }
 
@@ -62,19 +56,14 @@ void resetForOpen(int32_t resetView) {
         viewResetCamera();
         viewSetRenderDefaults();
     }
-    sceneReset(&s->scene, 1);
+    sceneReset(s->scene, 1);
     viewSetRenderDefaults();
-    actionsReset();
+    if (appCalls()->restActions) appCalls()->restActions();
 }
 
 }  // namespace
 
-void buildResetQueue() {
-    nextChildToLoad = nullptr;
-    startingPlacement = 0;
-}
-
-PartNode* buildQueuedChild() { return nextChildToLoad; }
+PartNode* buildQueuedChild() { return build.nextChildToLoad; }
 
 float buildSnapTolerance(float handleDistance) { return handleDistance * 0.01f; }
 
@@ -85,7 +74,7 @@ float buildHandleScale(float partExtent, float handleExtent) {
     return r * 1.25f;
 }
 
-float appRandomRange(float a, float b) {
+float buildRandomRange(float a, float b) {
     if (a > b) {
         float t = a;
         a = b;
@@ -98,49 +87,44 @@ float appRandomRange(float a, float b) {
 void buildStep(PartNode* node, int32_t resetView) {
     AppState* s = appState();
     if (!node) {
-        if (nextChildToLoad) {
-            PartNode* child = nextChildToLoad;
+        if (build.nextChildToLoad) {
+            PartNode* child = build.nextChildToLoad;
             buildLoadChildModel(child);
-            nextChildToLoad = child->nextSibling;
+            build.nextChildToLoad = child->nextSibling;
             // Without a pending bar nothing else would end the loading.
-            if (!nextChildToLoad && s->pendingBar == BarNone) s->loadingChildren = 0;
+            if (!build.nextChildToLoad && s->pendingBar == BarNone) s->loadingChildren = 0;
             return;
         }
         if (s->pendingBar != BarNone) {
             s->loadingChildren = 0;
-            if (s->splash) uiAddStartButton();
-            switch (s->pendingBar) {
-                case BarBuild: buildShowBar(s->pendingNode); break;
-                case BarOptions: uiShowOptionsBar(); break;
-                case BarPlay: actionsShowBar(); break;
-                default: break;
-            }
+            if (s->splash && appCalls()->addStartButton) appCalls()->addStartButton();
+            barsShow(s->pendingBar, s->pendingNode);
             s->pendingBar = BarNone;
         }
         return;
     }
 
-    if (s->gizmoModel) {
-        sceneCloseModel(&s->scene, s->gizmoModel);
-        s->gizmoModel = 0;
+    if (build.gizmoModel) {
+        sceneCloseModel(s->scene, build.gizmoModel);
+        build.gizmoModel = 0;
     }
     int placeable = partsCountUnbuilt(node) == 0;
     if (node == s->root) {
         placeable = 0;
         resetView = 1;
     }
-    if (s->mode == ModeBuild && node == s->currentNode) placeable = 0;
+    if (s->mode == ModeBuild && node == build.currentNode) placeable = 0;
 
     if (node->firstChild && !placeable) {
         resetForOpen(resetView);
-        nextChildToLoad = node->firstChild;
+        build.nextChildToLoad = node->firstChild;
         s->loadingChildren = 1;
         return;
     }
     if (s->mode == ModePaint) resetForOpen(resetView);
     buildStartPlacing(node);
-    if (s->mode == ModePaint) paintShowTextures();
-    else if (s->mode == ModePlay) actionsShowBar();
+    if (s->mode == ModePaint) barsShowTextures();
+    else if (s->mode == ModePlay) barsShow(BarPlay, nullptr);
 }
 
 void buildLoadChildModel(PartNode* node) {
@@ -148,13 +132,13 @@ void buildLoadChildModel(PartNode* node) {
     AppState* s = appState();
     node->model = loadKitModel(node->built ? modelPath("", node->id) : modelPath("l_", node->id));
     if (node->model > 0) {
-        sceneRecomputeSize(&s->scene);
+        sceneRecomputeSize(s->scene);
         viewFitScene();
     }
     float c[3];
-    sceneComputeCentre(c, &s->scene);
+    sceneComputeCentre(c, s->scene);
     vantuSetModelOffset(c[0], c[1], c[2]);
-    for (int i = 0; i < 3; i++) s->modelCentre[i] = c[i];
+    for (int i = 0; i < 3; i++) build.modelCentre[i] = c[i];
 }
 
 void buildStartPlacing(PartNode* node) {
@@ -165,65 +149,65 @@ void buildStartPlacing(PartNode* node) {
     if (s->mode == ModePaint) {
         s->partModel = loadKitModel(modelPath("", node->id));
         if (s->partModel > 0) {
-            sceneRecomputeSize(&s->scene);
+            sceneRecomputeSize(s->scene);
             viewFitScene();
         }
-        sceneDeselect(&s->scene);
-        sceneSelect(&s->scene, s->partModel);
-        sceneSelectedCentre(c, &s->scene);
+        sceneDeselect(s->scene);
+        sceneSelect(s->scene, s->partModel);
+        sceneSelectedCentre(c, s->scene);
         vantuSetModelOffset(c[0], c[1], c[2]);
-        for (int i = 0; i < 3; i++) s->modelCentre[i] = c[i];
+        for (int i = 0; i < 3; i++) build.modelCentre[i] = c[i];
         s->placedPart = node;
         return;
     }
 
-    sceneDeselect(&s->scene);
-    if (!s->gizmoModel) s->gizmoModel = loadKitModel(pathKit("axis.mod"));
+    sceneDeselect(s->scene);
+    if (!build.gizmoModel) build.gizmoModel = loadKitModel(pathKit("axis.mod"));
     s->partModel = loadKitModel(modelPath("", node->id));
     if (s->partModel > 0) {
-        sceneRecomputeSize(&s->scene);
+        sceneRecomputeSize(s->scene);
         viewFitScene();
     }
-    sceneSelect(&s->scene, s->partModel);
-    sceneSelectedCentre(c, &s->scene);
+    sceneSelect(s->scene, s->partModel);
+    sceneSelectedCentre(c, s->scene);
     vantuSetModelOffset(c[0], c[1], c[2]);
-    for (int i = 0; i < 3; i++) s->modelCentre[i] = c[i];
+    for (int i = 0; i < 3; i++) build.modelCentre[i] = c[i];
 
     float size[3] = {0, 0, 0};
-    modelSize(size, sceneSelectedModel(&s->scene), nullptr);
+    modelSize(size, sceneSelectedModel(s->scene), nullptr);
     float partExtent = largestExtent(size);
-    sceneDeselect(&s->scene);
-    sceneSelect(&s->scene, s->gizmoModel);
-    modelSize(size, sceneSelectedModel(&s->scene), nullptr);
+    sceneDeselect(s->scene);
+    sceneSelect(s->scene, build.gizmoModel);
+    modelSize(size, sceneSelectedModel(s->scene), nullptr);
     float handleExtent = largestExtent(size);
 
     float scale = buildHandleScale(partExtent, handleExtent);
-    if (scale != 1.0f) sceneScaleSelected(&s->scene, scale, scale, scale, 0);
-    sceneSetSelectedLit(&s->scene, 0);
-    sceneMoveSelected(&s->scene, c[0], c[1], c[2], 1);
+    if (scale != 1.0f) sceneScaleSelected(s->scene, scale, scale, scale, 0);
+    sceneSetSelectedLit(s->scene, 0);
+    sceneMoveSelected(s->scene, c[0], c[1], c[2], 1);
     float pos[3];
-    sceneGetSelectedPos(pos, &s->scene);
-    for (int i = 0; i < 3; i++) s->offset[i] = pos[i] - s->modelCentre[i];
+    sceneGetSelectedPos(pos, s->scene);
+    for (int i = 0; i < 3; i++) s->offset[i] = pos[i] - build.modelCentre[i];
 
     float box[6] = {0, 0, 0, 0, 0, 0};
     VantuMatrix identity;
     vantuMatIdentity(&identity);
-    modelBoxUnder(box, sceneFindModel(&s->scene, s->gizmoModel), &identity);
-    s->handleDistance = box[3] * 1.2f * scale;
+    modelBoxUnder(box, sceneFindModel(s->scene, build.gizmoModel), &identity);
+    s->handleDistance = box[3] * BuildHandleDistanceFactor * scale;
 
     for (int i = 0; i < 3; i++) {
         s->inPlace[i] = 1;
         node->startOffset[i] = 0.0f;
     }
-    float r = s->handleDistance * 0.7f;
+    float r = s->handleDistance * BuildStartFraction;
     for (int axis = 0; axis < 3; axis++)
         if (s->difficulty > axis) {
-            node->startOffset[axis] = appRandomRange(-r, r);
+            node->startOffset[axis] = buildRandomRange(-r, r);
             s->inPlace[axis] = 0;
         }
-    startingPlacement = 1;
+    build.startingPlacement = 1;
     buildMovePart(s->partModel, node->startOffset[0], node->startOffset[1], node->startOffset[2]);
-    startingPlacement = 0;
+    build.startingPlacement = 0;
 
     for (int i = 0; i < 6; i++) vantuSetWidgetVisible(s->axisHandles[i], 1);
     for (int i = 0; i < 6; i++) vantuScatterWidget(s->axisHandles[i]);
@@ -235,9 +219,9 @@ void buildStartPlacing(PartNode* node) {
 
 void buildMoveModel(int32_t id, float dx, float dy, float dz) {
     AppState* s = appState();
-    sceneDeselect(&s->scene);
-    if (!sceneSelect(&s->scene, id)) return;
-    sceneMoveSelected(&s->scene, dx, dy, dz, 1);
+    sceneDeselect(s->scene);
+    if (!sceneSelect(s->scene, id)) return;
+    sceneMoveSelected(s->scene, dx, dy, dz, 1);
 }
 
 void buildMovePart(int32_t model, float dx, float dy, float dz) {
@@ -252,7 +236,7 @@ void buildMovePart(int32_t model, float dx, float dy, float dz) {
             d[axis] = -s->offset[axis];
             s->inPlace[axis] = 1;
             if (s->inPlace[0] && s->inPlace[1] && s->inPlace[2]) {
-                if (!startingPlacement) buildGlue(nullptr);
+                if (!build.startingPlacement) buildGlue(nullptr);
             } else {
                 soundPlayEvent(SoundInPlace);
             }
@@ -261,7 +245,7 @@ void buildMovePart(int32_t model, float dx, float dy, float dz) {
         }
     }
     buildMoveModel(model, d[0], d[1], d[2]);
-    buildMoveModel(s->gizmoModel, d[0], d[1], d[2]);
+    buildMoveModel(build.gizmoModel, d[0], d[1], d[2]);
     for (int i = 0; i < 3; i++) s->offset[i] += d[i];
 }
 
@@ -273,30 +257,65 @@ void buildGlue(const char* name) {
     soundPlayEvent(SoundDone);
     PartNode* part = s->placedPart;
     part->built = 1;
-    sceneCloseModel(&s->scene, part->model);
-    if (s->gizmoModel) {
-        sceneDeselect(&s->scene);
-        sceneCloseModel(&s->scene, s->gizmoModel);
-        s->gizmoModel = 0;
+    sceneCloseModel(s->scene, part->model);
+    if (build.gizmoModel) {
+        sceneDeselect(s->scene);
+        sceneCloseModel(s->scene, build.gizmoModel);
+        build.gizmoModel = 0;
     }
-    if (s->currentNode && partsCountUnbuilt(s->currentNode) == 0)
-        s->currentNode = partsFind(s, s->currentNode->parentId);
-    if (!s->currentNode) s->currentNode = s->root;
-    buildShowBar(s->currentNode);
+    if (build.currentNode && partsCountUnbuilt(build.currentNode) == 0)
+        build.currentNode = partsFind(s, build.currentNode->parentId);
+    if (!build.currentNode) build.currentNode = s->root;
+    barsShow(BarBuild, build.currentNode);
     s->placedPart = nullptr;
     s->partModel = 0;
     s->state = StateRotate;
     s->returnState = StateNone;
-    stateSave();
-    frameUpdate();
+    saveStateWrite();
+    appRedraw();
 }
 
 void buildGoToRoot() {
     AppState* s = appState();
-    uiShowKitIconBar();
+    barsShowKitIconBar();
     s->placedPart = s->root;
-    s->currentNode = s->root;
+    build.currentNode = s->root;
     s->pendingBar = BarBuild;
     s->pendingNode = s->root;
     if (s->root) buildStep(s->root, 1);
 }
+
+void buildOnPartButton(const char* name) {
+    AppState* s = appState();
+    PartNode* node = partsFind(s, name);
+    if (!node) return;
+    if (node == s->root) {
+        soundPlayEvent(SoundSelect);
+        barsShowKitIconBar();
+        s->pendingBar = BarBuild;
+        s->pendingNode = s->root;
+        s->placedPart = nullptr;
+        build.currentNode = nullptr;
+        buildStep(s->root, 1);
+        return;
+    }
+    if (node == s->placedPart) return;
+    soundPlayEvent(SoundSelect);
+    s->placedPart = nullptr;
+    appSetMenu("close");
+    if (node != build.currentNode) {
+        barsShowKitIconBar();
+        s->pendingBar = BarBuild;
+        s->pendingNode = node;
+        buildStep(node, 1);
+        build.currentNode = node;
+    } else {
+        buildStep(node, 1);
+    }
+}
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+BuildRecord* buildRecord() { return &build; }
+
+void buildReset() { build = BuildRecord{}; }

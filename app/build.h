@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The handle distance is the move handle's extent x BuildHandleDistanceFactor x its scale; a part
+// starts up to BuildStartFraction of that distance from its place along each displaced axis.
+constexpr float BuildHandleDistanceFactor = 1.2f;
+constexpr float BuildStartFraction = 0.7f;
+
 struct PartNode;
 
 // Opens or places node; with NULL, one step of the per-frame loader (a queued child, or the
@@ -23,13 +28,28 @@ void buildMovePart(int32_t model, float dx, float dy, float dz);
 void buildGlue(const char* name);
 // Opens the root with its build bar pending.
 void buildGoToRoot();
+// Callback of every part button: opens or places the node of that id.
+void buildOnPartButton(const char* name);
 // Random real between a and b (swapped when reversed) from the shared sequence.
-float appRandomRange(float a, float b);
+float buildRandomRange(float a, float b);
 // The snap tolerance for a handle distance: 1 % of it.
 float buildSnapTolerance(float handleDistance);
 // The move handle's scale for the part's and the handle's largest extents.
 float buildHandleScale(float partExtent, float handleExtent);
-// Forgets the loader's queue (tests).
-void buildResetQueue();
 // The next child the loader will load, or NULL.
 PartNode* buildQueuedChild();
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+struct BuildRecord {
+    PartNode* currentNode;      // the assembly whose bar shows, NULL before the first
+    int32_t gizmoModel;         // scene id of the move handle, 0 = none
+    float modelCentre[3];       // centre of the opened models or of the part being placed
+    PartNode* nextChildToLoad;  // the loader's queue: the next child, followed by its siblings
+    int startingPlacement;      // set while a placement starts: its own first move never glues
+};
+
+// The build flow's state (for tests, which also set the move handle).
+BuildRecord* buildRecord();
+// Forgets the current assembly, the move handle and the loader's queue.
+void buildReset();

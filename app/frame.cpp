@@ -9,10 +9,9 @@
 #include "app/bars.h"
 #include "app/build.h"
 #include "app/paint.h"
-#include "app/parts.h"
 #include "app/screens.h"
-#include "app/sound.h"
 #include "app/state.h"
+#include "app/view.h"
 #include "scene/normals.h"
 #include "scene/options.h"
 #include "scene/render.h"
@@ -26,9 +25,13 @@
 
 namespace {
 
-// Pointer position of the previous press or drag, and the time of the previous event.
-int32_t lastPointerX, lastPointerY;
-float lastEventTime;
+// ---- Module state ----------------------------------------------------------------------------
+
+FrameRecord frame;
+
+// Event time steps per millisecond, and the largest rotation a drag gives per step (degrees).
+const float EventStepsPerMs = 0.015f;
+const float RotateLimitPerStep = 120.0f;
 
 int isMoveState(int32_t state) { return state >= StateMoveX && state <= StateMoveZ; }
 
@@ -41,17 +44,17 @@ void restoreReturnState(AppState* s) {
 
 void onDrag(AppState* s, const VantuEvent* e, float dt) {
     if (e->button == VantuButtonNone) {
-        lastPointerX = e->x;
-        lastPointerY = e->y;
+        frame.lastPointerX = e->x;
+        frame.lastPointerY = e->y;
         return;
     }
-    float dx = (float)(e->x - lastPointerX);
-    float dy = (float)(e->y - lastPointerY);
+    float dx = (float)(e->x - frame.lastPointerX);
+    float dy = (float)(e->y - frame.lastPointerY);
     switch (s->state) {
         case StateRotate: {
             dx *= 0.5f;
             dy *= 0.5f;
-            float limit = 120.0f * dt;
+            float limit = RotateLimitPerStep * dt;
             if (dx > limit) dx = limit;
             if (dx < -limit) dx = -limit;
             if (dy > limit) dy = limit;
@@ -78,13 +81,13 @@ void onDrag(AppState* s, const VantuEvent* e, float dt) {
         }
         default: break;
     }
-    lastPointerX = e->x;
-    lastPointerY = e->y;
+    frame.lastPointerX = e->x;
+    frame.lastPointerY = e->y;
 }
 
 void onButton(AppState* s, const VantuEvent* e) {
-    lastPointerX = e->x;
-    lastPointerY = e->y;
+    frame.lastPointerX = e->x;
+    frame.lastPointerY = e->y;
     if (e->button == VantuButtonNone) {
         restoreReturnState(s);
         return;
@@ -105,16 +108,16 @@ void onReshape(AppState* s) {
     printf("Width: %d, Height: %d\n", w, h);
     fflush(stdout);
     if (s->splash) {
-        uiShowSplash();
-        uiAddStartButton();
+        screensShowSplash();
+        screensAddStartButton();
     } else {
-        uiBuildMain();
+        screensBuildMain();
     }
     viewSetRenderDefaults();
     int wasPlacing = s->placing;
-    uiShowKitIconBar();
+    barsShowKitIconBar();
     if (s->loadingChildren) return;
-    uiRestoreBottomBar();
+    frameRestoreBottomBar();
     if (wasPlacing) {
         s->placing = 1;
         if (!s->menuOpen)
@@ -124,28 +127,23 @@ void onReshape(AppState* s) {
 
 }  // namespace
 
-void frameResetInput() {
-    lastPointerX = lastPointerY = 0;
-    lastEventTime = 0.0f;
-}
-
 float frameMoveAmount(const float* m, int axis, float dx, float dy, float zoom) {
     return (m[axis] * dx - m[4 + axis] * dy) * zoom * 1.5f;
 }
 
-void appOnEvent(VantuEvent* event) {
+void frameOnEvent(VantuEvent* event) {
     if (!event) return;
     AppState* s = appState();
     float t = (float)vantuTime();
-    float dt = (t - lastEventTime) * 0.015f;
-    lastEventTime = t;
+    float dt = (t - frame.lastEventTime) * EventStepsPerMs;
+    frame.lastEventTime = t;
     switch (event->type) {
         case VantuEventDrag: onDrag(s, event, dt); break;
         case VantuEventButton: onButton(s, event); break;
         case VantuEventKey:
-            if (event->key == 27) {
-                appQuit(nullptr);
-            } else if (event->key == 32) {
+            if (event->key == FrameKeyQuit) {
+                screensQuit(nullptr);
+            } else if (event->key == FrameKeyFullScreen) {
                 s->fullScreen = !s->fullScreen;
                 vantuSetFullScreen(s->fullScreen);
             }
@@ -153,7 +151,7 @@ void appOnEvent(VantuEvent* event) {
         case VantuEventReshape: onReshape(s); break;
         case VantuEventRedraw:
         case VantuEventIdle: frameUpdate(); break;
-        case 8:  // pinch
+        case VantuEventPinch:
             if (event->value != 0.0f) {
                 vantuZoomView(event->value * 0.5f);
                 if (s->state != StateZoom) {
@@ -164,42 +162,14 @@ void appOnEvent(VantuEvent* event) {
                 restoreReturnState(s);
             }
             break;
-        case 9:
+        case FrameGestureSwapRotatePan:
             if (s->state == StateRotate) s->state = StatePan;
             else if (s->state == StatePan) s->state = StateRotate;
             break;
-        case 11: viewResetAll(); break;
-        case 12: buildGoToRoot(); break;
+        case FrameGestureResetView: frameResetView(); break;
+        case FrameGestureGoToRoot: buildGoToRoot(); break;
         default: break;
     }
-}
-
-void uiOnStateButton(const char* name) {
-    AppState* s = appState();
-    soundPlayEvent(SoundSelect);
-    if (!name) return;
-    static const struct {
-        const char* name;
-        int32_t state;
-    } viewStates[3] = {{"rotate", StateRotate}, {"pan", StatePan}, {"zoom", StateZoom}};
-    for (const auto& v : viewStates)
-        if (strcmp(name, v.name) == 0) {
-            s->state = v.state;
-            s->returnState = StateNone;
-            frameUpdate();
-            return;
-        }
-    if (s->state == StateRotate || s->state == StatePan || s->state == StateZoom) s->returnState = s->state;
-    if (strcmp(name, "red") == 0) s->state = StateMoveX;
-    if (strcmp(name, "green") == 0) s->state = StateMoveY;
-    if (strcmp(name, "blue") == 0) s->state = StateMoveZ;
-    static const char* const sticky[3] = {"stickyred", "stickygreen", "stickyblue"};
-    for (int i = 0; i < 3; i++)
-        if (strcmp(name, sticky[i]) == 0) {
-            s->state = StateMoveX + i;
-            s->returnState = StateNone;
-        }
-    frameUpdate();
 }
 
 void frameUpdate() {
@@ -209,14 +179,14 @@ void frameUpdate() {
     vantuClear();
     buildStep(nullptr, 1);
 
-    for (int i = 0; i < 3; i++) vantuSetWidgetAlpha(s->modeButtons[i], UiAlphaInactive);
+    for (int i = 0; i < 3; i++) vantuSetWidgetAlpha(s->modeButtons[i], AppAlphaInactive);
     if (s->mode >= ModeBuild && s->mode <= ModePlay)
-        vantuSetWidgetAlpha(s->modeButtons[s->mode - 1], UiAlphaActive);
+        vantuSetWidgetAlpha(s->modeButtons[s->mode - 1], AppAlphaActive);
 
     VantuWidget* viewButtons[3] = {s->rotateButton, s->panButton, s->zoomButton};
-    for (VantuWidget* w : viewButtons) vantuSetWidgetAlpha(w, UiAlphaInactive);
+    for (VantuWidget* w : viewButtons) vantuSetWidgetAlpha(w, AppAlphaInactive);
     for (int i = 0; i < 3; i++) {
-        vantuSetWidgetAlpha(s->stickyButtons[i], UiAlphaInactive);
+        vantuSetWidgetAlpha(s->stickyButtons[i], AppAlphaInactive);
         if (s->inPlace[i]) vantuSetWidgetVisible(s->stickyButtons[i], 0);
     }
 
@@ -229,37 +199,37 @@ void frameUpdate() {
     if (s->state == StateMoveY && s->inPlace[1]) s->state = StateRotate;
 
     switch (s->state) {
-        case StateRotate: vantuSetWidgetAlpha(s->rotateButton, UiAlphaActive); break;
-        case StatePan: vantuSetWidgetAlpha(s->panButton, UiAlphaActive); break;
-        case StateZoom: vantuSetWidgetAlpha(s->zoomButton, UiAlphaActive); break;
+        case StateRotate: vantuSetWidgetAlpha(s->rotateButton, AppAlphaActive); break;
+        case StatePan: vantuSetWidgetAlpha(s->panButton, AppAlphaActive); break;
+        case StateZoom: vantuSetWidgetAlpha(s->zoomButton, AppAlphaActive); break;
         case StateMoveX:
         case StateMoveY:
-        case StateMoveZ: vantuSetWidgetAlpha(s->stickyButtons[s->state - StateMoveX], UiAlphaActive); break;
+        case StateMoveZ: vantuSetWidgetAlpha(s->stickyButtons[s->state - StateMoveX], AppAlphaActive); break;
         default: break;
     }
 
     viewApplyProjection();
     glPushMatrix();
     vantuApplyModelOffset();
-    sceneSetViewRotation(&s->scene, vantuGetRotationMatrix());
-    sceneRender(&s->scene);
+    sceneSetViewRotation(s->scene, vantuGetRotationMatrix());
+    sceneRender(s->scene);
     glPopMatrix();
 
     for (int i = 0; i < 6; i++) {
         vantuSetWidgetVisible(s->axisHandles[i], 0);
-        vantuSetWidgetAlpha(s->axisHandles[i], UiAlphaInactive);
+        vantuSetWidgetAlpha(s->axisHandles[i], AppAlphaInactive);
     }
     if (s->placing) {
         for (int axis = 0; axis < 3; axis++) {
             if (s->inPlace[axis]) continue;
-            float alpha = s->state == StateMoveX + axis ? UiAlphaActive : UiAlphaInactive;
+            float alpha = s->state == StateMoveX + axis ? AppAlphaActive : AppAlphaInactive;
             for (int k = 0; k < 2; k++) {
                 vantuSetWidgetVisible(s->axisHandles[2 * axis + k], 1);
                 vantuSetWidgetAlpha(s->axisHandles[2 * axis + k], alpha);
             }
         }
         viewApplyProjection();
-        UiLayout l = uiLayout(s);
+        AppLayout l = appLayout(s);
         float d = s->handleDistance;
         for (int i = 0; i < 6; i++) {
             float p[3] = {s->offset[0], s->offset[1], s->offset[2]};
@@ -273,67 +243,31 @@ void frameUpdate() {
     vantuPresent();
 }
 
-void appQuit(const char* name) {
-    (void)name;
-    fflush(stdout);
-    exit(0);
-}
-
-float appTimeMs() { return (float)vantuTime(); }
-
-void viewResetAll() {
+void frameResetView() {
     AppState* s = appState();
     vantuResetView();
     viewResetCamera();
     actionsReset();
     viewSetRenderDefaults();
-    sceneReset(&s->scene, 1);
+    sceneReset(s->scene, 1);
 }
 
-void viewResetCamera() {
-    AppState* s = appState();
-    vantuFitView(100.0f, 0);
-    sceneSetSize(&s->scene, 100.0f);
-    vantuSetModelOffset(0.0f, 0.0f, 0.0f);
-    sceneSetCentre(&s->scene, 0.0f, 0.0f, 0.0f);
-}
-
-void viewFitScene() {
-    AppState* s = appState();
-    vantuFitView(sceneGetSize(&s->scene), 0);
-}
-
-void viewApplyProjection() { vantuApplyProjection(); }
-
-void viewSetRenderDefaults() {
-    AppState* s = appState();
-    static const int32_t defaults[10] = {0, 1, 1, 1, 0, 1, 1, 0, 1, 1};
-    memcpy(s->renderOptions, defaults, sizeof defaults);
-    SceneContext* scene = &s->scene;
-    sceneSetTransparency(scene, 1);
-    sceneSetLighting(scene, 1);
-    sceneSetMirror(scene, 1);
-    sceneSetNormals(scene, 0);
-    sceneSetPoints(scene, 0);
-    sceneSetTriangles(scene, 1);
-    sceneSetWireframe(scene, 0);
-    sceneSetTextures(scene, 1);
-    sceneSetLines(scene, 1);
-    sceneSetReflect(scene, 1);
-    sceneSetColors(scene, 1);
-    sceneSetPointNumbers(scene, 0);
-    sceneSetImmediate(scene, 0);
-}
-
-void uiRestoreBottomBar() {
+void frameRestoreBottomBar() {
     AppState* s = appState();
     switch (s->mode) {
-        case ModeBuild: buildShowBar(s->placedPart); break;
+        case ModeBuild: barsShow(BarBuild, s->placedPart); break;
         case ModePaint:
-            buildShowBar(s->placedPart);
+            barsShow(BarBuild, s->placedPart);
             paintShowTextures();
             break;
-        case ModePlay: actionsShowBar(); break;
+        case ModePlay: barsShow(BarPlay, nullptr); break;
         default: break;
     }
+}
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+void frameResetInput() {
+    frame.lastPointerX = frame.lastPointerY = 0;
+    frame.lastEventTime = 0.0f;
 }

@@ -2,6 +2,6 @@
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
-    appMain(argc, argv);
+    startupMain(argc, argv);
     return 0;
 }

@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
-enum { OptionCount = 10 };
+enum { OptionsCount = 10 };
 
-// The option words in button order.
-extern const char* const optionWords[OptionCount];
-// 1 when option i is locked at that difficulty.
-int optionIsLocked(int32_t i, int32_t difficulty);
+// The word of the option button i (0 to 9, in button order), or NULL.
+const char* optionsWord(int32_t i);
+// 1 when option button i is locked at that difficulty.
+int optionsIsLocked(int32_t i, int32_t difficulty);
 // Builds the options bar as the panel "bottom".
-void uiShowOptionsBar();
+void optionsShowBar();
 // Callback of the ten toggles and of the bar's kit icon "toplevel".
-void uiOnOptionToggle(const char* name);
+void optionsOnToggle(const char* name);
+// Callback of a locked option: toggles the menu.
+void optionsOnLockedButton(const char* name);
 // Pushes the application's ten render options to the scene.
 void optionsApply();

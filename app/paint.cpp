@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/bars.h"
 #include "app/build.h"
-#include "app/frame.h"
 #include "app/parts.h"
-#include "app/screens.h"
+#include "app/paths.h"
 #include "app/sound.h"
 #include "app/state.h"
 #include "common/file.h"
@@ -25,13 +25,14 @@ const char* const paintBonusPrefix = "extras.";
 
 namespace {
 
-// The texture name of the pressed paint button, kept here so it outlives the bar that held it.
-char paintTextureName[AppPathSize];
+// ---- Module state ----------------------------------------------------------------------------
 
-// "%s/%s" of a kit folder path and a file name; the empty text when it does not fit.
+PaintRecord paint;
+
+// folder/file; the empty text when it does not fit.
 void joinFile(const char* folder, const char* file, char* out, size_t size) {
-    int n = snprintf(out, size, "%s/%s", folder, file);
-    if (n < 0 || (size_t)n >= size) out[0] = '\0';
+    const char* parts[2] = {folder, file};
+    pathJoin(out, size, "/", parts, 2);
 }
 
 // A source is read as the grid shows it: an image beyond the toolkit's pixel budget is unreadable.
@@ -40,21 +41,21 @@ int withinImageBudget(int32_t width, int32_t height, void*) {
 }
 
 void addPaintButton(VantuPanel* panel, const char* name, int x, int y, int size) {
-    char path[AppPathSize];
+    char path[PathSize];
     joinFile(pathKit(nullptr), name, path, sizeof path);
     VantuWidget* w = vantuNewButton(panel, name, x, y, 0, size, size, path, nullptr, paintOnTextureButton);
-    vantuSetWidgetAlpha(w, UiAlphaInactive);
+    vantuSetWidgetAlpha(w, AppAlphaInactive);
     vantuScatterWidget(w);
 }
 
 void onBucketImage(const char* name, const char* folder) {
     AppState* s = appState();
     soundPlayEvent(SoundSelect);
-    if (name && strlen(name) > PaintPrefixLength && s->paintTexture)
-        paintCopyImage(folder, name + PaintPrefixLength, nullptr, s->paintTexture);
+    if (name && strlen(name) > PaintPrefixLength && paint.texture)
+        paintCopyImage(folder, name + PaintPrefixLength, nullptr, paint.texture);
     vantuSetPanelVisible(s->bucketPanel, 0);
     paintReloadPart();
-    frameUpdate();
+    appRedraw();
 }
 
 }  // namespace
@@ -67,23 +68,24 @@ int paintIsImageName(const char* name) {
 void paintShowTextures() {
     AppState* s = appState();
     if (!s->placedPart || partsCountChildren(s->placedPart) > 0) return;
-    UiLayout l = uiLayout(s);
+    AppLayout l = appLayout(s);
     int x = s->barEndX;
     int y = l.rowY;
     VantuPanel* panel = s->bottomPanel;
     if (!s->partModel) return;
-    sceneDeselect(&s->scene);
-    sceneSelect(&s->scene, s->partModel);
-    Model* model = sceneSelectedModel(&s->scene);
+    sceneDeselect(s->scene);
+    sceneSelect(s->scene, s->partModel);
+    Model* model = sceneSelectedModel(s->scene);
     if (!model) return;
     const char* list = modelTextureNames(model);
     if (!list) return;
-    // Split " name name ..." into its names (the list lives in a buffer the next call overwrites).
-    char copy[1024];
-    vantuStrCopy(list, copy);
-    const char* names[512];
-    int count = 0;
-    for (char* p = strtok(copy, " "); p && count < 512; p = strtok(nullptr, " ")) names[count++] = p;
+    // Split " name name ..." into its names (the list lives in a buffer the next call overwrites,
+    // so a copy of it, whole, is split).
+    char* copy = vantuStrDup(list);
+    if (!copy) return;
+    std::vector<const char*> names;
+    for (char* p = strtok(copy, " "); p; p = strtok(nullptr, " ")) names.push_back(p);
+    int count = (int)names.size();
     for (int i = 0; i < count; i++) {
         const char* name = names[i];
         // A texture outside the kit folder gets no button: paint mode never writes outside it.
@@ -96,46 +98,46 @@ void paintShowTextures() {
             addPaintButton(panel, name, x, y, l.b);
         }
     }
+    free(copy);
     vantuLayoutPanel(panel);
 }
 
 void paintOnTextureButton(const char* name) {
-    AppState* s = appState();
     soundPlayEvent(SoundSelect);
-    uiSetMenu("close");
-    vantuStrCopy(name ? name : "", paintTextureName);
-    s->paintTexture = paintTextureName;
+    appSetMenu("close");
+    vantuStrCopy(name ? name : "", paint.textureName);
+    paint.texture = paint.textureName;
     paintOpenBucket(name);
-    frameUpdate();
+    appRedraw();
 }
 
 void paintOpenBucket(const char* name) {
     (void)name;
     AppState* s = appState();
     soundPlayEvent(SoundSelect);
-    VantuWidget* w = vantuFindWidget(s->paintTexture);
+    VantuWidget* w = vantuFindWidget(paint.texture);
     if (!w) return;
     int x = 0, y = 0, depth = 0;
     vantuGetWidgetPosition(w, &x, &y, &depth);
-    vantuSetWidgetAlpha(w, UiAlphaActive);
-    UiLayout l = uiLayout(s);
+    vantuSetWidgetAlpha(w, AppAlphaActive);
+    AppLayout l = appLayout(s);
     float small = (float)l.b + l.m;
     int ay = (int)((float)s->height - (small + small + ((float)l.B + l.m)));
     vantuDeletePanel("bucket");
     VantuPanel* panel = vantuNewPanel("bucket", x, ay, 0, l.b, l.b);
     vantuSetPanelMargin(panel, (int)l.m);
     s->bucketPanel = panel;
-    s->bucketAnchorX = x;
-    s->bucketAnchorY = ay;
-    s->bucketImageCount = paintCountImages("textures") + paintCountImages("bonus");
-    s->bucketColumn = 0;
-    s->bucketStep = (int)small;
-    s->bucketRows = 4;
-    if (s->height <= 640) s->bucketRows = 3;
-    if (s->height <= 320) s->bucketRows = 2;
+    paint.anchorX = x;
+    paint.anchorY = ay;
+    paint.imageCount = paintCountImages("textures") + paintCountImages("bonus");
+    paint.column = 0;
+    paint.step = (int)small;
+    paint.rows = 4;
+    if (s->height <= 640) paint.rows = 3;
+    if (s->height <= 320) paint.rows = 2;
     int x0 = x;
     while (small < (float)x0) x0 = (int)((float)x0 - small);
-    s->bucketRowStartX = x0;
+    paint.rowStartX = x0;
     int32_t fx = x0, fy = ay;
     paintFillBucket("textures", &fx, &fy);
     paintFillBucket("bonus", &fx, &fy);
@@ -154,9 +156,9 @@ int32_t paintCountImages(const char* folder) {
 
 void paintFillBucket(const char* folder, int32_t* x, int32_t* y) {
     AppState* s = appState();
-    UiLayout l = uiLayout(s);
-    int32_t perRow = s->bucketRows > 0 ? s->bucketImageCount / s->bucketRows : 0;
-    char folderPath[AppPathSize];
+    AppLayout l = appLayout(s);
+    int32_t perRow = paint.rows > 0 ? paint.imageCount / paint.rows : 0;
+    char folderPath[PathSize];
     vantuStrCopy(pathKit(folder), folderPath);
     char** list = fileListDir(folderPath);
     if (!list) return;
@@ -165,26 +167,27 @@ void paintFillBucket(const char* folder, int32_t* x, int32_t* y) {
     const char* prefix = bonus ? paintBonusPrefix : paintTexturePrefix;
     for (char** p = list; *p; p++) {
         if (!paintIsImageName(*p)) continue;
-        char path[AppPathSize], name[AppPathSize];
+        char path[PathSize], name[PathSize];
         joinFile(folderPath, *p, path, sizeof path);
-        snprintf(name, sizeof name, "%s%s", prefix, *p);
-        float alpha = UiAlphaInactive;
-        if (s->paintTexture && strcmp(*p, s->paintTexture) == 0) {
-            VantuWidget* twin = vantuNewButton(s->bucketPanel, name, s->bucketAnchorX,
-                                               (int)((float)s->bucketAnchorY + (float)l.b + l.m), 0, l.b,
+        const char* nameParts[2] = {prefix, *p};
+        if (!pathJoin(name, sizeof name, nullptr, nameParts, 2)) continue;
+        float alpha = AppAlphaInactive;
+        if (paint.texture && strcmp(*p, paint.texture) == 0) {
+            VantuWidget* twin = vantuNewButton(s->bucketPanel, name, paint.anchorX,
+                                               (int)((float)paint.anchorY + (float)l.b + l.m), 0, l.b,
                                                l.b, path, nullptr, callback);
-            vantuSetWidgetAlpha(twin, UiAlphaActive);
-            alpha = UiAlphaActive;
+            vantuSetWidgetAlpha(twin, AppAlphaActive);
+            alpha = AppAlphaActive;
         }
         VantuWidget* w = vantuNewButton(s->bucketPanel, name, *x, *y, 0, l.b, l.b, path, nullptr, callback);
         vantuSetWidgetAlpha(w, alpha);
         vantuScatterWidget(w);
-        s->bucketColumn++;
-        *x += s->bucketStep;
-        if (s->bucketColumn >= perRow) {
-            *x = s->bucketRowStartX;
-            *y -= s->bucketStep;
-            s->bucketColumn = 0;
+        paint.column++;
+        *x += paint.step;
+        if (paint.column >= perRow) {
+            *x = paint.rowStartX;
+            *y -= paint.step;
+            paint.column = 0;
         }
     }
     fileFreeList(list);
@@ -196,7 +199,7 @@ void paintOnBucketBonus(const char* name) { onBucketImage(name, "bonus"); }
 
 int paintCopyImage(const char* folder, const char* file, const char* targetFolder,
                    const char* targetName) {
-    char source[AppPathSize], target[AppPathSize];
+    char source[PathSize], target[PathSize];
     joinFile(pathKit(folder), file ? file : "", source, sizeof source);
     joinFile(pathKit(targetFolder), targetName ? targetName : "", target, sizeof target);
     int copied = 0;
@@ -220,8 +223,14 @@ void paintReloadPart() {
     AppState* s = appState();
     PartNode* part = s->placedPart;
     s->placedPart = s->root;
-    uiShowKitIconBar();
+    barsShowKitIconBar();
     s->pendingBar = BarBuild;
     s->pendingNode = part;
     if (part) buildStep(part, 1);
 }
+
+// ---- Wiring: for the application's reset and for tests -----------------------------------------
+
+const PaintRecord* paintRecord() { return &paint; }
+
+void paintReset() { memset(&paint, 0, sizeof paint); }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "app/paths.h"
+
 // Widget-name prefixes of the bucket's images (the same length, so the file name follows either).
 extern const char* const paintTexturePrefix;  // "bucket."
 extern const char* const paintBonusPrefix;    // "extras."
@@ -31,3 +33,18 @@ int paintCopyImage(const char* folder, const char* file, const char* targetFolde
 void paintReloadPart();
 // 1 when a file name of a folder listing counts as an image.
 int paintIsImageName(const char* name);
+
+// ---- Wiring: for the application's reset and for tests -----------------------------------------
+
+struct PaintRecord {
+    char textureName[PathSize];  // the texture of the pressed paint button; outlives its bar
+    const char* texture;         // textureName once a paint button was pressed, else NULL
+    // The bucket grid: images of both folders, rows, the pressed button's x and the grid's y, the
+    // column being filled, the step between images and the x each row starts at.
+    int32_t imageCount, rows, anchorX, anchorY, column, step, rowStartX;
+};
+
+// The paint state (for tests).
+const PaintRecord* paintRecord();
+// Forgets the pressed texture and the bucket grid.
+void paintReset();

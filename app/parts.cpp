@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/paths.h"
 #include "app/state.h"
 #include "common/script.h"
 #include "common/strings.h"
 
 namespace {
 
-// The id of the node that receives the next part line.
-char currentParentId[PartsNameSize] = "root";
-// Every node read, in creation order, so that left-out nodes stay reachable and can be freed.
-std::vector<PartNode*> allNodes;
+// ---- Module state ----------------------------------------------------------------------------
+
+PartsRecord parts = {"root", {}};
 
 // Words of a part line: the braced display name from word 1, then the id and, 13 words later,
 // the declared child count. 0 when the line cannot be a node (the name never closes, a name or id
@@ -47,7 +47,7 @@ PartNode* newNode(const std::string& name, const std::string& id, int32_t count)
     if (!node) return nullptr;
     node->displayName = vantuStrDup(name.c_str());
     node->id = vantuStrDup(id.c_str());
-    node->parentId = vantuStrDup(currentParentId);
+    node->parentId = vantuStrDup(parts.currentParentId);
     node->childCount = count;
     if (!node->displayName || !node->id || !node->parentId) {
         free(node->displayName);
@@ -56,7 +56,7 @@ PartNode* newNode(const std::string& name, const std::string& id, int32_t count)
         free(node);
         return nullptr;
     }
-    allNodes.push_back(node);
+    parts.allNodes.push_back(node);
     return node;
 }
 
@@ -102,7 +102,7 @@ void partsOnDatabaseLine(void* userData) {
     if (!state->root) {
         state->root = node;
     } else {
-        PartNode* parent = partsFind(state, currentParentId);
+        PartNode* parent = partsFind(state, parts.currentParentId);
         if (parent) appendChild(parent, node);
         // Climb to the nearest ancestor that still expects children; never above the root. The
         // climb only moves the current parent, which a node declaring children then takes over,
@@ -110,34 +110,32 @@ void partsOnDatabaseLine(void* userData) {
         // depth, a search of the tree a step, on every line). It never takes more steps than there
         // are nodes, which also ends a cycle of ids.
         if (parent && count <= 0) {
-            for (size_t steps = 0; partsIsComplete(parent) && steps < allNodes.size(); steps++) {
+            for (size_t steps = 0; partsIsComplete(parent) && steps < parts.allNodes.size(); steps++) {
                 parent = partsFind(state, parent->parentId);
                 if (!parent) break;
-                vantuStrCopy(parent->id, currentParentId);
+                vantuStrCopy(parent->id, parts.currentParentId);
                 if (strcmp(parent->parentId, "root") == 0) break;
             }
         }
     }
-    if (count > 0) vantuStrCopy(node->id, currentParentId);
+    if (count > 0) vantuStrCopy(node->id, parts.currentParentId);
 }
 
-void appOnCustomLine(void* userData) {
-    (void)userData;
+void partsOnCustomLine(void* userData) {
     // The custom file names a model and a background; nothing in this program uses them.
-    (void)scriptArgIs("modelr", 0);
-    (void)scriptArgIs("background", 2);
+    (void)userData;
 }
 
-void partsResetReader() { vantuStrCopy("root", currentParentId); }
+void partsResetReader() { vantuStrCopy("root", parts.currentParentId); }
 
 void partsFreeAll() {
-    for (PartNode* node : allNodes) {
+    for (PartNode* node : parts.allNodes) {
         free(node->displayName);
         free(node->id);
         free(node->parentId);
         free(node);
     }
-    allNodes.clear();
+    parts.allNodes.clear();
     partsResetReader();
 }
 
@@ -186,7 +184,7 @@ int32_t partsCountUnbuilt(const PartNode* node) {
 
 int32_t partsDepth(const AppState* state, const PartNode* node) {
     int32_t n = 0;
-    while (node && strcmp(node->parentId, "root") != 0 && (size_t)n < allNodes.size()) {
+    while (node && strcmp(node->parentId, "root") != 0 && (size_t)n < parts.allNodes.size()) {
         node = partsFind(state, node->parentId);
         n++;
     }

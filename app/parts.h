@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct AppState;
 struct VantuWidget;
 
-// One node of the parts tree: a part, or an assembly of its children. Never freed.
+// One node of the parts tree: a part, or an assembly of its children. Kept until partsFreeAll.
 struct PartNode {
     char* displayName;     // joined from the braced words of its line
     char* id;              // names <id>.mod, l_<id>.mod, the kit image and the bar button
@@ -29,7 +30,7 @@ enum {
 // ScriptLineCallback of database.tcl; userData is the AppState.
 void partsOnDatabaseLine(void* userData);
 // ScriptLineCallback of custom.tcl: no line has an effect.
-void appOnCustomLine(void* userData);
+void partsOnCustomLine(void* userData);
 // Forgets the reader's current parent (back to "root"); the nodes read so far stay allocated.
 void partsResetReader();
 
@@ -58,5 +59,14 @@ size_t partsLoadBuilt(PartNode* node, const unsigned char* bytes, size_t count);
 // Clears every built flag.
 void partsClearBuilt(PartNode* node);
 
-// Frees every node ever read (tests call it between cases; the program keeps its tree for the run).
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+// The reader's state and every node read.
+struct PartsRecord {
+    char currentParentId[PartsNameSize];  // the node that receives the next part line
+    std::vector<PartNode*> allNodes;      // in creation order, so left-out nodes can be freed too
+};
+
+// Frees every node ever read and forgets the reader's current parent (the program keeps its tree
+// for the run; the application's reset calls it).
 void partsFreeAll();

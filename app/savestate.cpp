@@ -1,13 +1,11 @@
-// Saved progress and the restart buttons.
+// Saved progress.
 #include "app/savestate.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/build.h"
 #include "app/parts.h"
-#include "app/screens.h"
-#include "app/sound.h"
+#include "app/paths.h"
 #include "app/state.h"
 #include "common/file.h"
 
@@ -21,52 +19,40 @@ unsigned char checksum(const unsigned char* bytes, size_t size) {
 
 }  // namespace
 
-size_t stateEncode(const PartNode* root, int32_t difficulty, unsigned char* out, size_t outSize) {
+size_t saveStateEncode(const PartNode* root, int32_t difficulty, unsigned char* out, size_t outSize) {
     if (!out || outSize < 3) return 0;
     size_t nodes = partsStoreBuilt(root, out + 3, outSize - 3);
     if (nodes > outSize - 3) return 0;  // the tree does not fit the record
-    out[0] = StateFileVersion;
+    out[0] = SaveStateVersion;
     out[2] = (unsigned char)(difficulty & 255);
     out[1] = checksum(out, nodes + 3);
     return nodes + 3;
 }
 
-int stateDecode(PartNode* root, int32_t* difficulty, const unsigned char* bytes, size_t size) {
+int saveStateDecode(PartNode* root, int32_t* difficulty, const unsigned char* bytes, size_t size) {
     if (!bytes || size < 3) return 0;
-    if (bytes[0] != StateFileVersion) return 0;
+    if (bytes[0] != SaveStateVersion) return 0;
     if (checksum(bytes, size) != bytes[1]) return 0;
     if (difficulty) *difficulty = bytes[2];
     partsLoadBuilt(root, bytes + 3, size - 3);
     return 1;
 }
 
-int stateSave() {
+int saveStateWrite() {
     AppState* s = appState();
-    unsigned char record[StateRecordSize];
-    size_t size = stateEncode(s->root, s->difficulty, record, sizeof record);
+    unsigned char record[SaveStateRecordSize];
+    size_t size = saveStateEncode(s->root, s->difficulty, record, sizeof record);
     if (size == 0) return 0;
     return fileWriteAll(pathKit("saved_state.dat"), record, size);
 }
 
-void stateLoad() {
+void saveStateRead() {
     AppState* s = appState();
     const char* path = pathKit("saved_state.dat");
     if (!fileExists(path)) return;
     // A record never exceeds its buffer: a longer file is read as its first bytes say.
-    unsigned char record[StateRecordSize];
+    unsigned char record[SaveStateRecordSize];
     long long size = fileReadPrefix(path, record, sizeof record);
     if (size < 0) return;
-    stateDecode(s->root, &s->difficulty, record, (size_t)size);
-}
-
-void buildOnRestartButton(const char* name) {
-    AppState* s = appState();
-    soundPlayEvent(SoundSelect);
-    static const char* const names[4] = {"diff0", "diff1", "diff2", "diff3"};
-    for (int i = 0; i < 4; i++)
-        if (name && strcmp(name, names[i]) == 0) s->difficulty = i;
-    partsClearBuilt(s->root);
-    uiSetMenu("close");
-    uiOnModeButton("close");
-    buildGoToRoot();
+    saveStateDecode(s->root, &s->difficulty, record, (size_t)size);
 }

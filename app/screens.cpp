@@ -1,11 +1,13 @@
 // Splash, main screen, menu and the top buttons.
 #include "app/screens.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/build.h"
-#include "app/frame.h"
-#include "app/savestate.h"
+#include "app/parts.h"
+#include "app/paths.h"
 #include "app/sound.h"
 #include "app/state.h"
 #include "platform/platform.h"
@@ -14,23 +16,31 @@
 #include "toolkit/widgetdraw.h"
 #include "toolkit/window.h"
 
-const char* const uiWebAddresses[2] = {"https://www.example.com/tessimo/",
+const char* const screensWebAddresses[2] = {"https://www.example.com/tessimo/",
                                        "https://www.example.org/quorbel/"};
 
 namespace {
+
+// ---- Module state ----------------------------------------------------------------------------
+
+ScreensRecord screens;
+
+// The splash image keeps the 4:3 shape: its width per height, and height per width.
+const float SplashWidthPerHeight = 1.3333f;
+const float SplashHeightPerWidth = 0.75f;
 
 void setVisible(VantuWidget* const* widgets, int count, int visible) {
     for (int i = 0; i < count; i++) vantuSetWidgetVisible(widgets[i], visible);
 }
 
 // Row and column positions: each next one a step of B + s x 10 from the previous, truncated.
-int nextPos(int previous, const UiLayout& l, int direction) {
+int nextPos(int previous, const AppLayout& l, int direction) {
     return (int)((float)previous + (float)direction * ((float)l.B + l.m));
 }
 
 }  // namespace
 
-void uiShowSplash() {
+void screensShowSplash() {
     AppState* s = appState();
     vantuGetWindowSize(&s->width, &s->height);
     if (s->deviceMode) return;
@@ -41,73 +51,73 @@ void uiShowSplash() {
     vantuNewImage(panel, "white", 0, 0, 0, s->width, s->height, pathUi("solid_white.tga"));
     float w, h;
     if (s->width >= s->height) {
-        w = (float)s->height * 1.3333f;
+        w = (float)s->height * SplashWidthPerHeight;
         h = (float)s->height;
     } else {
         w = (float)s->width;
-        h = (float)s->width * 0.75f;
+        h = (float)s->width * SplashHeightPerWidth;
     }
     int x = (int)((float)(s->width / 2) - w / 2.0f);
     int y = (int)((float)(s->height / 2) - h / 2.0f);
     vantuNewButton(panel, "welcome", x, y, 0, (int)w, (int)h, pathKitImage("splash"), nullptr,
-                   uiLeaveSplash);
+                   screensLeaveSplash);
 }
 
-void uiAddStartButton() {
+void screensAddStartButton() {
     AppState* s = appState();
     if (!s->splash || s->splash == appSplashPending()) return;
-    UiLayout l = uiLayout(s);
+    AppLayout l = appLayout(s);
     vantuNewButton(s->splash, "start", (int)l.m, l.rowY, 0, l.B, l.B, pathUi("buildmode.tga"), nullptr,
-                   uiLeaveSplash);
+                   screensLeaveSplash);
 }
 
-void uiLeaveSplash(const char* name) {
+void screensLeaveSplash(const char* name) {
     (void)name;
     AppState* s = appState();
     vantuDeletePanel("splash");
     s->splash = nullptr;
-    uiBuildMain();
+    screensBuildMain();
     buildGoToRoot();
 }
 
-void uiBuildMain() {
+void screensBuildMain() {
     AppState* s = appState();
     if (s->splash) return;
     vantuGetWindowSize(&s->width, &s->height);
-    UiLayout l = uiLayout(s);
-    if (s->screenPanel) {
+    AppLayout l = appLayout(s);
+    if (screens.screenPanel) {
         vantuDeletePanel("screen");
         vantuDeletePanel("topleft");
         vantuDeletePanel("topright");
     }
     int top = (int)((float)l.B + l.m);
-    s->screenPanel = vantuNewPanel("screen", 0, 0, 10, s->width, s->height);
+    screens.screenPanel = vantuNewPanel("screen", 0, 0, 10, s->width, s->height);
 
     VantuPanel* tl = vantuNewPanel("topleft", 0, 0, 0, s->width, top);
     vantuSetPanelMargin(tl, (int)l.m);
-    s->topLeftPanel = tl;
+    screens.topLeftPanel = tl;
     int m = (int)l.m;
-    s->menuButton = vantuNewButton(tl, "menu", m, m, 0, l.B, l.B, pathUi("button_tsmo.tga"), nullptr,
-                                   uiSetMenu);
-    vantuSetWidgetAlpha(s->menuButton, UiAlphaActive);
-    vantuSetWidgetInvisibleColor(s->menuButton, 0.0f, 0.0f, 0.0f);
+    screens.menuButton = vantuNewButton(tl, "menu", m, m, 0, l.B, l.B, pathUi("button_tsmo.tga"), nullptr,
+                                   screensSetMenu);
+    vantuSetWidgetAlpha(screens.menuButton, AppAlphaActive);
+    vantuSetWidgetInvisibleColor(screens.menuButton, 0.0f, 0.0f, 0.0f);
 
-    s->fullscreenButton = nullptr;
-    s->webButtons[0] = s->webButtons[1] = nullptr;
-    s->exitButton = nullptr;
+    screens.fullscreenButton = nullptr;
+    screens.webButtons[0] = screens.webButtons[1] = nullptr;
+    screens.exitButton = nullptr;
     if (!s->deviceMode) {
         int y = nextPos(m, l, 1);
-        s->fullscreenButton = vantuNewToggleButton(tl, "fullscreen", m, y, 0, l.B, l.B,
+        screens.fullscreenButton = vantuNewToggleButton(tl, "fullscreen", m, y, 0, l.B, l.B,
                                                    pathUi("on_fullscreen.tga"),
-                                                   pathUi("off_fullscreen.tga"), uiOnFullscreenButton,
+                                                   pathUi("off_fullscreen.tga"), screensOnFullscreenButton,
                                                    s->fullScreen);
-        vantuSetWidgetAlpha(s->fullscreenButton, UiAlphaActive);
+        vantuSetWidgetAlpha(screens.fullscreenButton, AppAlphaActive);
         static const char* const webImages[2] = {"button_tessimo.tga", "button_quorbel.tga"};
         for (int i = 0; i < 2; i++) {
             y = nextPos(y, l, 1);
-            s->webButtons[i] = vantuNewButton(tl, uiWebAddresses[i], m, y, 0, l.B, l.B,
-                                              pathUi(webImages[i]), nullptr, uiOnWebButton);
-            vantuSetWidgetAlpha(s->webButtons[i], UiAlphaActive);
+            screens.webButtons[i] = vantuNewButton(tl, screensWebAddresses[i], m, y, 0, l.B, l.B,
+                                              pathUi(webImages[i]), nullptr, screensOnWebButton);
+            vantuSetWidgetAlpha(screens.webButtons[i], AppAlphaActive);
         }
     }
     static const char* const diffNames[4] = {"diff0", "diff1", "diff2", "diff3"};
@@ -115,21 +125,21 @@ void uiBuildMain() {
                                               "button_restart_d2.tga", "button_restart_d3.tga"};
     int x = (int)((float)l.B + 2.0f * l.m);
     for (int i = 0; i < 4; i++) {
-        s->restartButtons[i] = vantuNewButton(tl, diffNames[i], x, m, 0, l.B, l.B, pathUi(diffImages[i]),
-                                              nullptr, buildOnRestartButton);
-        vantuSetWidgetAlpha(s->restartButtons[i], UiAlphaActive);
+        screens.restartButtons[i] = vantuNewButton(tl, diffNames[i], x, m, 0, l.B, l.B, pathUi(diffImages[i]),
+                                              nullptr, screensOnRestartButton);
+        vantuSetWidgetAlpha(screens.restartButtons[i], AppAlphaActive);
         x = nextPos(x, l, 1);
     }
     if (!s->deviceMode) {
-        s->exitButton = vantuNewButton(tl, "cancel", x, m, 0, l.B, l.B, pathUi("button_exit.tga"),
-                                       nullptr, appQuit);
-        vantuSetWidgetAlpha(s->exitButton, UiAlphaActive);
+        screens.exitButton = vantuNewButton(tl, "cancel", x, m, 0, l.B, l.B, pathUi("button_exit.tga"),
+                                       nullptr, screensQuit);
+        vantuSetWidgetAlpha(screens.exitButton, AppAlphaActive);
     }
 
     vantuSetClearColor(s->clearColor[0], s->clearColor[1], s->clearColor[2]);
 
     VantuPanel* tr = vantuNewPanel("topright", 0, 0, 5, s->width, top);
-    s->topRightPanel = tr;
+    screens.topRightPanel = tr;
     struct StateButton {
         const char* name;
         const char* image;
@@ -146,8 +156,8 @@ void uiBuildMain() {
     x = (int)((float)s->width - ((float)l.B + l.m));
     for (const StateButton& b : row) {
         VantuWidget* w = vantuNewRadioButton(tr, "touchmode", b.name, x, m, 0, l.B, l.B, pathUi(b.image),
-                                             nullptr, uiOnStateButton, strcmp(b.name, "rotate") == 0);
-        vantuSetWidgetAlpha(w, UiAlphaInactive);
+                                             nullptr, screensOnStateButton, strcmp(b.name, "rotate") == 0);
+        vantuSetWidgetAlpha(w, AppAlphaInactive);
         vantuSetWidgetInvisibleColor(w, 0.0f, 0.0f, 0.0f);
         *b.slot = w;
         x = nextPos(x, l, -1);
@@ -157,23 +167,23 @@ void uiBuildMain() {
     static const char* const handleImages[3] = {"button_move_red.tga", "button_move_green.tga",
                                                 "button_move_blue.tga"};
     for (int i = 0; i < 6; i++) {
-        VantuWidget* w = vantuNewButton(s->screenPanel, handleNames[i / 2], 0, 0, 0, l.b, l.b,
-                                        pathUi(handleImages[i / 2]), nullptr, uiOnStateButton);
-        vantuSetWidgetAlpha(w, UiAlphaInactive);
+        VantuWidget* w = vantuNewButton(screens.screenPanel, handleNames[i / 2], 0, 0, 0, l.b, l.b,
+                                        pathUi(handleImages[i / 2]), nullptr, screensOnStateButton);
+        vantuSetWidgetAlpha(w, AppAlphaInactive);
         vantuSetWidgetFiresOnPress(w, 1);
         s->axisHandles[i] = w;
     }
     for (int i = 0; i < 6; i++) vantuSetWidgetInvisibleColor(s->axisHandles[i], 0.0f, 0.0f, 0.0f);
-    s->screenGlueTick = vantuNewButton(s->screenPanel, "glue", 0, 0, 0, l.b, l.b,
+    screens.screenGlueTick = vantuNewButton(screens.screenPanel, "glue", 0, 0, 0, l.b, l.b,
                                        pathUi("button_tick.tga"), nullptr, buildGlue);
 
     setVisible(s->axisHandles, 6, 0);
     setVisible(s->stickyButtons, 3, 0);
-    vantuSetWidgetVisible(s->screenGlueTick, 0);
-    uiSetMenu(nullptr);
+    vantuSetWidgetVisible(screens.screenGlueTick, 0);
+    screensSetMenu(nullptr);
 }
 
-void uiSetMenu(const char* name) {
+void screensSetMenu(const char* name) {
     AppState* s = appState();
     if (s->bucketPanel) vantuSetPanelVisible(s->bucketPanel, 0);
     if (name && strcmp(name, "open") == 0) {
@@ -185,9 +195,9 @@ void uiSetMenu(const char* name) {
         s->menuOpen = !s->menuOpen;
     }
     VantuWidget* viewButtons[3] = {s->rotateButton, s->panButton, s->zoomButton};
-    VantuWidget* topColumn[3] = {s->fullscreenButton, s->webButtons[0], s->webButtons[1]};
-    VantuWidget* topRow[5] = {s->restartButtons[0], s->restartButtons[1], s->restartButtons[2],
-                              s->restartButtons[3], s->exitButton};
+    VantuWidget* topColumn[3] = {screens.fullscreenButton, screens.webButtons[0], screens.webButtons[1]};
+    VantuWidget* topRow[5] = {screens.restartButtons[0], screens.restartButtons[1], screens.restartButtons[2],
+                              screens.restartButtons[3], screens.exitButton};
     if (s->menuOpen) {
         setVisible(viewButtons, 3, 0);
         setVisible(topRow, 5, 1);
@@ -204,14 +214,14 @@ void uiSetMenu(const char* name) {
         if (s->placing) setVisible(s->stickyButtons, 3, 1);
         if (!s->deviceMode) setVisible(topColumn, 3, 0);
     }
-    if (name && strcmp(name, "close") != 0) uiOnModeButton("close");
+    if (name && strcmp(name, "close") != 0) screensOnModeButton("close");
     vantuLayoutPanels();
 }
 
-void uiOnModeButton(const char* name) {
+void screensOnModeButton(const char* name) {
     AppState* s = appState();
     if (!name) return;
-    if (s->splash) uiLeaveSplash(nullptr);
+    if (s->splash) screensLeaveSplash(nullptr);
     if (s->bucketPanel) vantuSetPanelVisible(s->bucketPanel, 0);
     int pressed = 0;
     if (strcmp(name, "build") == 0) pressed = ModeBuild;
@@ -220,7 +230,7 @@ void uiOnModeButton(const char* name) {
     if (strcmp(name, "close") == 0) {
         for (int i = 0; i < 3; i++)
             if (i != s->mode - 1) vantuSetWidgetVisible(s->modeButtons[i], 0);
-        s->modeListOpen = 0;
+        screens.modeListOpen = 0;
         return;
     }
     if (!pressed) return;
@@ -228,52 +238,97 @@ void uiOnModeButton(const char* name) {
     if (pressed != s->mode) {
         s->mode = pressed;
         buildGoToRoot();
-        s->modeListOpen = 0;
-    } else if (!s->modeListOpen) {
+        screens.modeListOpen = 0;
+    } else if (!screens.modeListOpen) {
         static const float distance[3] = {1.0f, 3.0f, 6.0f};
         for (int i = 0; i < 3; i++) vantuSetWidgetVisible(s->modeButtons[i], 1);
-        s->modeListOpen = 1;
+        screens.modeListOpen = 1;
         for (int i = 0; i < 3; i++)
             if (i != pressed - 1)
                 vantuSetWidgetOffset(s->modeButtons[i], distance[i] * (float)s->width, 0.0f, 0.5f);
     } else {
         for (int i = 0; i < 3; i++)
             if (i != pressed - 1) vantuSetWidgetVisible(s->modeButtons[i], 0);
-        s->modeListOpen = 0;
+        screens.modeListOpen = 0;
     }
-    uiSetMenu("close");
-    frameUpdate();
+    screensSetMenu("close");
+    appRedraw();
 }
 
-void uiOnFullscreenButton(const char* name) {
+void screensOnFullscreenButton(const char* name) {
     (void)name;
     AppState* s = appState();
     soundPlayEvent(SoundSelect);
     s->fullScreen = !s->fullScreen;
     vantuSetFullScreen(s->fullScreen);
-    uiSetMenu("close");
-    uiOnModeButton("close");
+    screensSetMenu("close");
+    screensOnModeButton("close");
 }
 
-void uiLeaveFullscreen() {
+void screensLeaveFullscreen() {
     AppState* s = appState();
     if (s->fullScreen) {
         s->fullScreen = 0;
         vantuSetFullScreen(0);
     }
-    uiSetMenu("close");
-    uiOnModeButton("close");
+    screensSetMenu("close");
+    screensOnModeButton("close");
 }
 
-void uiOnWebButton(const char* name) {
-    uiLeaveFullscreen();
+void screensOnWebButton(const char* name) {
+    screensLeaveFullscreen();
     // Only the two addresses of the web-page buttons are opened; the platform refuses anything that
     // is not an http or https address, and a failure is ignored.
-    for (const char* address : uiWebAddresses)
+    for (const char* address : screensWebAddresses)
         if (name && strcmp(name, address) == 0) platformOpenUrl(address);
 }
 
-void uiOnLockedOption(const char* name) {
-    (void)name;
-    uiSetMenu("toggle");
+void screensOnRestartButton(const char* name) {
+    AppState* s = appState();
+    soundPlayEvent(SoundSelect);
+    static const char* const names[4] = {"diff0", "diff1", "diff2", "diff3"};
+    for (int i = 0; i < 4; i++)
+        if (name && strcmp(name, names[i]) == 0) s->difficulty = i;
+    partsClearBuilt(s->root);
+    screensSetMenu("close");
+    screensOnModeButton("close");
+    buildGoToRoot();
 }
+
+void screensOnStateButton(const char* name) {
+    AppState* s = appState();
+    soundPlayEvent(SoundSelect);
+    if (!name) return;
+    static const struct {
+        const char* name;
+        int32_t state;
+    } viewStates[3] = {{"rotate", StateRotate}, {"pan", StatePan}, {"zoom", StateZoom}};
+    for (const auto& v : viewStates)
+        if (strcmp(name, v.name) == 0) {
+            s->state = v.state;
+            s->returnState = StateNone;
+            appRedraw();
+            return;
+        }
+    if (s->state == StateRotate || s->state == StatePan || s->state == StateZoom) s->returnState = s->state;
+    if (strcmp(name, "red") == 0) s->state = StateMoveX;
+    if (strcmp(name, "green") == 0) s->state = StateMoveY;
+    if (strcmp(name, "blue") == 0) s->state = StateMoveZ;
+    static const char* const sticky[3] = {"stickyred", "stickygreen", "stickyblue"};
+    for (int i = 0; i < 3; i++)
+        if (strcmp(name, sticky[i]) == 0) {
+            s->state = StateMoveX + i;
+            s->returnState = StateNone;
+        }
+    appRedraw();
+}
+
+void screensQuit(const char* name) {
+    (void)name;
+    fflush(stdout);
+    exit(0);
+}
+
+// ---- Wiring: for the application's reset -----------------------------------------------------
+
+void screensReset() { screens = ScreensRecord{}; }

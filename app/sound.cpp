@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/state.h"
+#include "app/paths.h"
 #include "common/file.h"
 #include "platform/platform.h"
 #include "common/strings.h"

@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "app/actions.h"
+#include "app/bars.h"
 #include "app/build.h"
 #include "app/frame.h"
+#include "app/options.h"
+#include "app/paint.h"
 #include "app/parts.h"
+#include "app/paths.h"
 #include "app/savestate.h"
 #include "app/screens.h"
+#include "app/sound.h"
 #include "app/state.h"
 #include "common/file.h"
 #include "common/script.h"
@@ -21,13 +26,16 @@
 #include "toolkit/view.h"
 #include "toolkit/window.h"
 
-const char* const appProductName = "Tessimo";
-const char* const appKitTitle = "Drummock";
-const char* const appVersion = "6.2";
+const char* const startupProductName = "Tessimo";
+const char* const startupKitTitle = "Drummock";
+const char* const startupVersion = "6.2";
 
 namespace {
 
 const char* const copyrightNotice = "Copyright (c) the Tessimo developers";
+
+// Set once the kit folder is confined; the confinement lasts the process, so the reset keeps it.
+int kitConfined = 0;
 
 struct DeviceOption {
     const char* option;
@@ -36,15 +44,47 @@ struct DeviceOption {
 const DeviceOption DeviceOptions[4] = {
     {"-ipad", 1024, 768}, {"-iphone", 480, 320}, {"-iphone4s", 960, 640}, {"-iphone5", 1136, 640}};
 
+// What the higher modules hand the lower ones, entry by entry.
+const AppCalls Calls = {
+    frameUpdate,          // redraw
+    screensSetMenu,       // setMenu
+    screensAddStartButton,
+    optionsShowBar,
+    actionsShowBar,       // showPlayBar
+    paintShowTextures,    // showTextures
+    actionsReset,         // restActions
+    screensOnModeButton,  // onModeButton
+    buildOnPartButton,    // onPartButton
+    buildGlue,            // onGlue
+};
+
 int readKitFile(const char* name, ScriptLineCallback callback) {
-    char path[AppPathSize];
+    char path[PathSize];
     vantuStrCopy(pathKit(name), path);
     return scriptRead(path, "#", 1, callback, appState());
 }
 
 }  // namespace
 
-void appParseCommandLine(int argc, char** argv) {
+void startupReset() {
+    // The modules in their order (CONVENTIONS.md); the parts tree and the actions are freed.
+    appStateReset();
+    pathReset();
+    partsFreeAll();
+    soundResetCache();
+    barsReset();
+    buildReset();
+    actionsFreeAll();
+    paintReset();
+    screensReset();
+    frameResetInput();
+    AppState* s = appState();
+    sceneFree(s->scene);
+    sceneInit(s->scene);
+    appSetCalls(&Calls);
+}
+
+void startupParseCommandLine(int argc, char** argv) {
     AppState* s = appState();
     for (int i = 0; argv && i < argc; i++) {
         const char* arg = argv[i];
@@ -59,60 +99,57 @@ void appParseCommandLine(int argc, char** argv) {
     }
 }
 
-int appReadKitFiles() {
+int startupReadKitFiles() {
     AppState* s = appState();
     if (!fileExists(pathKit("database.tcl"))) return 0;
     readKitFile("database.tcl", partsOnDatabaseLine);
     // A database without a single part line has no kit to show.
     if (!s->root) return 0;
-    readKitFile("custom.tcl", appOnCustomLine);
+    readKitFile("custom.tcl", partsOnCustomLine);
     readKitFile("actions.tcl", actionsOnLine);
     actionsNormaliseDelays();
     return 1;
 }
 
-void appInit(int argc, char** argv) {
-    appStateReset();
+void startupInit(int argc, char** argv) {
+    startupReset();
     AppState* s = appState();
     vantuInitFonts();
     fileTableInit();
-    appParseCommandLine(argc, argv);
+    startupParseCommandLine(argc, argv);
     if (s->deviceMode) {
         printf("iOS mode enabled\n");
         s->splash = nullptr;
     }
-    viewSetRenderDefaults();
-    sceneInit(&s->scene);
-    vantuInit(appProductName, s->width, s->height, s->fullScreen, appOnEvent);
+    vantuInit(startupProductName, s->width, s->height, s->fullScreen, frameOnEvent);
     vantuSetZoomLimits(0.6f, 2.0f);
     s->assetRoot = ".";
     s->kitRoot = ".";
     s->uiFolder = s->width <= 480 ? "ui64" : "ui";
     // Every file named from the kit's data is opened inside the kit folder (once a process).
-    static int kitConfined = 0;
     if (!kitConfined) kitConfined = platformConfineBegin(pathKit(nullptr));
     vantuGetWindowSize(&s->width, &s->height);
     printf("Using folder %s\n", s->assetRoot);
     printf("Using folder %s\n", s->kitRoot);
     fflush(stdout);
-    if (!appReadKitFiles()) {
-        printf("%s data files are not found...\n", appKitTitle);
+    if (!startupReadKitFiles()) {
+        printf("%s data files are not found...\n", startupKitTitle);
         printf("%s\n", pathKit("database.tcl"));
         fflush(stdout);
         exit(1);
     }
 }
 
-void appMain(int argc, char** argv) {
+void startupMain(int argc, char** argv) {
     // A console whose reader went away, or a file size limit, fails a write instead of ending the run.
     platformIgnoreWriteSignals();
-    printf("%s (%s) v%s %s\n", appProductName, appKitTitle, appVersion, copyrightNotice);
+    printf("%s (%s) v%s %s\n", startupProductName, startupKitTitle, startupVersion, copyrightNotice);
     printf("\nLeft mouse = Rotate\nMiddle mouse = Pan\nRight mouse = Zoom\n");
     fflush(stdout);
-    appInit(argc, argv);
-    uiShowSplash();
-    uiBuildMain();
-    stateLoad();
+    startupInit(argc, argv);
+    screensShowSplash();
+    screensBuildMain();
+    saveStateRead();
     buildGoToRoot();
     vantuMainLoop();
 }

@@ -3,8 +3,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "common/sizes.h"
 #include "model/each.h"
 
 // ---- Module state --------------------------------------------------------------
@@ -13,7 +15,7 @@ namespace {
 
 const float DefaultColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 float layerColourAnswer[4];       // a layer's own colour and alpha, as modelPointColour answers it
-char textureNames[1024];          // modelTextureNames' answer
+char* textureNames = nullptr;     // modelTextureNames' answer, sized to the list (heap)
 long long boundsPoints = 0;       // points taken in by layer-box computations, for the tests
 
 bool noName(const char* name) { return !name || !name[0]; }
@@ -102,34 +104,49 @@ const float* modelPointColour(Model* model, const char* layerName, int id) {
     return modelColour ? &modelColour->r : DefaultColour;
 }
 
-// Appends " name" while it fits (the signed test of the listing), over the tree.
-static void appendTextureName(const char* name, int* length, bool* any) {
-    int n = (int)std::strlen(name);
-    if (*length + n + 3 >= (int)sizeof textureNames) return;
-    textureNames[*length] = ' ';
-    std::memcpy(textureNames + *length + 1, name, (size_t)n + 1);
-    *length += n + 1;
-    *any = true;
-}
-
-static void listTextureNames(const Model* model, int* length, bool* any) {
+// Calls visit with the file name of every main and mirror texture that holds pixels, over the tree.
+template <typename Visit>
+static void eachTextureName(const Model* model, Visit& visit) {
     modelEach<ModelLayer>(model->layers, [&](ModelLayer* layer) {
         modelEach<ModelImage>(layer->images, [&](ModelImage* image) {
-            if (image->mainTexture.pixels) appendTextureName(image->mainTexture.fileName, length, any);
-            if (image->mirrorTexture.pixels) appendTextureName(image->mirrorTexture.fileName, length, any);
+            if (image->mainTexture.pixels) visit(image->mainTexture.fileName);
+            if (image->mirrorTexture.pixels) visit(image->mirrorTexture.fileName);
         });
     });
     modelEach<ModelChild>(model->children, [&](ModelChild* child) {
-        if (child->model) listTextureNames(child->model, length, any);
+        if (child->model) eachTextureName(child->model, visit);
     });
 }
 
 const char* modelTextureNames(Model* model) {
     if (!model) return nullptr;
-    int length = 0;
-    bool any = false;
-    listTextureNames(model, &length, &any);
-    return any ? textureNames : nullptr;
+    // The list's size first (" name" per texture and the terminator), then the list itself.
+    bool any = false, fits = true;
+    size_t bytes = 1;
+    auto measure = [&](const char* name) {
+        any = true;
+        size_t entry = 0;
+        if (fits) fits = sizeSum(std::strlen(name), 1, &entry) && sizeSum(bytes, entry, &bytes);
+    };
+    eachTextureName(model, measure);
+    if (!any) return nullptr;
+    char* list = fits ? static_cast<char*>(std::malloc(bytes)) : nullptr;
+    if (!list) {
+        modelSetError("texture name list too long");
+        return nullptr;
+    }
+    size_t length = 0;
+    auto append = [&](const char* name) {
+        size_t n = std::strlen(name);
+        list[length] = ' ';
+        std::memcpy(list + length + 1, name, n);
+        length += n + 1;
+    };
+    eachTextureName(model, append);
+    list[length] = '\0';
+    std::free(textureNames);
+    textureNames = list;
+    return textureNames;
 }
 
 // ---- Boxes ---------------------------------------------------------------------

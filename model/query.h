@@ -27,8 +27,9 @@ const float* modelPointNormal(Model* model, const char* layerName, int id);
 // The point's colour (r, g, b, a): the layer's, else the model's, else the layer's colour and alpha;
 // without a layer, the model's; else the shared default grey (0.5, 0.5, 0.5, 1). NULL for NULL model.
 const float* modelPointColour(Model* model, const char* layerName, int id);
-// " name name ..." of the main and mirror textures that hold pixels, over the tree, in a module
-// buffer of 1024 characters overwritten by the next call; NULL when nothing was listed.
+// " name name ..." of the main and mirror textures that hold pixels, over the tree, whole, in a module
+// buffer sized to the list and replaced by the next call; NULL when nothing was listed, or (with the
+// model error set) when the list's size does not fit in memory.
 const char* modelTextureNames(Model* model);
 
 // ---- Boxes -------------------------------------------------------------------

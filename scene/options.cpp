@@ -3,25 +3,35 @@
 
 #include "scene/context.h"
 
+const SceneOptionEntry sceneOptionTable[SceneOptionCount] = {
+    {SceneOptionWireframe, "wireframe", 0, sceneSetWireframe, &SceneRenderOptions::wireframe},
+    {SceneOptionTextures, "textures", 1, sceneSetTextures, &SceneRenderOptions::textures},
+    {SceneOptionTransparency, "transparency", 1, sceneSetTransparency, &SceneRenderOptions::transparency},
+    {SceneOptionLighting, "lighting", 1, sceneSetLighting, &SceneRenderOptions::lighting},
+    {SceneOptionNormals, "normals", 0, sceneSetNormals, &SceneRenderOptions::normals},
+    {SceneOptionReflect, "reflect", 1, sceneSetReflect, &SceneRenderOptions::reflect},
+    {SceneOptionMirror, "mirror", 1, sceneSetMirror, &SceneRenderOptions::mirror},
+    {SceneOptionPoints, "points", 0, sceneSetPoints, &SceneRenderOptions::points},
+    {SceneOptionTriangles, "triangles", 1, sceneSetTriangles, &SceneRenderOptions::triangles},
+    {SceneOptionLines, "lines", 1, sceneSetLines, &SceneRenderOptions::lines},
+};
+
 SceneRenderOptions sceneDefaultOptions() {
     SceneRenderOptions o{};
-    o.wireframe = 0;
-    o.points = 0;
-    o.triangles = 1;
-    o.mirror = 1;
-    o.textures = 1;
-    o.normals = 0;
-    o.transparency = 1;
-    o.lighting = 1;
+    for (const SceneOptionEntry& e : sceneOptionTable) o.*e.flag = e.defaultValue;
+    // The six the application does not show.
     o.colors = 0;
     o.pointNumbers = 0;
     o.drawChildren = 1;
-    o.reflect = 1;
-    o.lines = 1;
     o.drawGrid = 0;
     o.drawStatusLines = 1;
     o.immediate = 0;
     return o;
+}
+
+void sceneOptionDefaults(int32_t* out) {
+    if (!out) return;
+    for (const SceneOptionEntry& e : sceneOptionTable) out[e.position] = e.defaultValue;
 }
 
 // Stores value into the chosen flag of the scene's options; a NULL scene stores nothing.

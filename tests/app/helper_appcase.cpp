@@ -70,6 +70,6 @@ bool appWinFullScreenBecomes(int on) {
         if (seen || platformMilliseconds() > end) break;
         platformSleep(5);
     }
-    vantuSetEventHandler(appOnEvent);
+    vantuSetEventHandler(frameOnEvent);
     return seen;
 }

@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/actions.h"
-#include "app/bars.h"
-#include "app/build.h"
-#include "app/frame.h"
-#include "app/parts.h"
+#include "app/paths.h"
+#include "app/startup.h"
 #include "app/state.h"
+#include "scene/scene.h"
 #include "testutil.h"
 #include "tools/tgabytes.h"
 
@@ -75,31 +73,14 @@ bool appTestWriteKitFile(const std::string& root, const std::string& relative, c
 }
 
 void appTestReset(const std::string& root) {
-    partsFreeAll();
-    actionsFreeAll();
-    buildResetQueue();
-    barsReset();
-    frameResetInput();
-    SceneContext saved = appState()->scene;
-    appStateReset();
-    appState()->scene = saved;
+    startupReset();
     currentRoot = root;
     appState()->assetRoot = currentRoot.c_str();
     appState()->kitRoot = currentRoot.c_str();
 }
 
-void appTestStartScene() {
-    static bool started = false;
-    if (!started) {
-        sceneInit(&appState()->scene);
-        started = true;
-    } else {
-        sceneReset(&appState()->scene, 1);
-    }
-}
-
 int appTestLoadKitModel(const std::string& file) {
     std::string path = pathKit(file.c_str());
     std::string folder = pathKit(nullptr);
-    return sceneLoadModel(&appState()->scene, path.c_str(), 0, folder.c_str());
+    return sceneLoadModel(appState()->scene, path.c_str(), 0, folder.c_str());
 }

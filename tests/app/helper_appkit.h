@@ -22,13 +22,9 @@ std::string appTestTGA(int width, int height, unsigned rgb);
 std::string appTestMakeKit(const std::string& database, const std::string& actions = "");
 // Writes a file below the kit folder (root/drummock/relative); true on success.
 bool appTestWriteKitFile(const std::string& root, const std::string& relative, const std::string& bytes);
-// Clears the application state and the modules' reader and loader state, frees the tree and the
-// actions, and points the asset and kit roots at root (which must outlive the test).
+// The application's reset (startupReset: every module's state, the scene freed and started again),
+// then the asset and kit roots pointed at root (which must outlive the test).
 void appTestReset(const std::string& root);
-
-// Starts the state's scene on first use in the process (sceneInit once), afterwards empties it
-// (every model closed, render defaults back). Call after appTestReset.
-void appTestStartScene();
 // Loads a model file of the kit folder (root/drummock/file) into the state's scene with the kit
 // folder as its folder, as the build flow does; the model id, or 0.
 int appTestLoadKitModel(const std::string& file);

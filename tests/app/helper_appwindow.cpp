@@ -14,6 +14,7 @@
 #include "testutil.h"
 #include "app/build.h"
 #include "app/frame.h"
+#include "app/options.h"
 #include "app/savestate.h"
 #include "app/screens.h"
 #include "app/startup.h"
@@ -54,7 +55,7 @@ bool pumpForReshape(int width, int height, VantuEvent* reshape) {
         }
         return seen;
     });
-    vantuSetEventHandler(appOnEvent);
+    vantuSetEventHandler(frameOnEvent);
     return seen;
 }
 
@@ -65,8 +66,6 @@ const char* const uiImages[] = {
     "button_zoom.tga", "button_pan.tga", "button_rotate.tga", "button_move_red.tga",
     "button_move_green.tga", "button_move_blue.tga", "button_tick.tga", "solid_white.tga",
 };
-const char* const optionWordList[] = {"wireframe", "textures", "transparency", "lighting", "reflect",
-                                      "mirror",    "normals",  "points",       "triangles", "lines"};
 
 }  // namespace
 
@@ -79,8 +78,9 @@ unsigned appWinUiColour(const std::string& file) {
 void appWinWriteUi(const std::string& root) {
     mkdir((root + "/ui").c_str(), 0755);
     std::vector<std::string> files(std::begin(uiImages), std::end(uiImages));
-    for (const char* word : optionWordList)
-        for (const char* prefix : {"off_", "on_", "locked_"}) files.push_back(std::string(prefix) + word + ".tga");
+    for (int32_t i = 0; i < OptionsCount; i++)
+        for (const char* prefix : {"off_", "on_", "locked_"})
+            files.push_back(std::string(prefix) + optionsWord(i) + ".tga");
     for (const std::string& f : files) {
         unsigned rgb = appWinUiColour(f);
         testWriteFile(root + "/ui/" + f, tgaBytes24(16, 16, [rgb](int, int) { return rgb; }));
@@ -92,9 +92,9 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args) 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     vantuSetFramePause(0);
     // What an earlier start in this process left: its scene (closed while the window its textures
-    // live in is still there), its panels and images, the random sequence. appInit resets the
+    // live in is still there), its panels and images, the random sequence. startupInit resets the
     // application itself and the toolkit's window, input, fonts and view.
-    sceneFree(&appState()->scene);
+    sceneFree(appState()->scene);
     vantuDeleteAllPanels();
     vantuResetTGA();
     vantuRandomReset();
@@ -105,16 +105,16 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args) 
     argv.clear();
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    appInit((int)words.size(), argv.data());
+    startupInit((int)words.size(), argv.data());
 
     VantuEvent reshape;
     if (!pumpForReshape(0, 0, &reshape)) return false;
-    // What appMain does before it enters the main loop, whose first event is that reshape.
-    uiShowSplash();
-    uiBuildMain();
-    stateLoad();
+    // What startupMain does before it enters the main loop, whose first event is that reshape.
+    screensShowSplash();
+    screensBuildMain();
+    saveStateRead();
     buildGoToRoot();
-    appOnEvent(&reshape);
+    frameOnEvent(&reshape);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool appWinResize(int width, int height) {
     vantuPlatformSetWindowed(width, height);
     VantuEvent reshape;
     if (!pumpForReshape(width, height, &reshape)) return false;
-    appOnEvent(&reshape);
+    frameOnEvent(&reshape);
     return true;
 }
 
@@ -153,7 +153,7 @@ void appWinSend(int type, int x, int y, int button, int key) {
     e.y = y;
     e.button = button;
     e.key = key;
-    appOnEvent(&e);
+    frameOnEvent(&e);
 }
 
 VantuWidget* appWinWidget(const char* name, const char* panel) {

@@ -14,9 +14,9 @@ void appWinWriteUi(const std::string& root);
 unsigned appWinUiColour(const std::string& file);
 
 // Starts the application in root the way the program does: the folder becomes the current one,
-// the dummy audio driver, frame pause 0, what an earlier start left released (its scene, panels
-// and images, the random sequence), appInit with the program path and args, the window's
-// first reshape, then the splash, the main screen, the saved state and the root as appMain does
+// the dummy audio driver, frame pause 0, what an earlier start left in the toolkit released (panels
+// and images, the random sequence), startupInit with the program path and args, the window's
+// first reshape, then the splash, the main screen, the saved state and the root as startupMain does
 // before its loop, and finally that first reshape handed to the application. While the window
 // system is pumped the toolkit's handler records events instead, so no frame runs unasked.
 // false when the window did not report a size.

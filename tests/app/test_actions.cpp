@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/actions.h"
+#include "app/paths.h"
 #include "app/state.h"
 #include "common/matrix.h"
 #include "common/script.h"
@@ -32,13 +33,13 @@ protected:
         ASSERT_EQ(scriptRead(path.c_str(), "#", 1, actionsOnLine, appState()), 1);
     }
     ActionStep* step(int slot, int index = 0) {
-        ActionStep* s = appState()->actions[slot];
+        ActionStep* s = actionsRecord()->slots[slot];
         for (int i = 0; s && i < index; i++) s = s->next;
         return s;
     }
     int chainLength(int slot) {
         int n = 0;
-        for (ActionStep* s = appState()->actions[slot]; s; s = s->next) n++;
+        for (ActionStep* s = actionsRecord()->slots[slot]; s; s = s->next) n++;
         return n;
     }
     std::string root;
@@ -57,7 +58,7 @@ TEST_F(ActionsTest, ActionLinesNeedExactlyFourWordsAndAPositiveIntCount) {
     for (const Case& c : cases) {
         // The step after it is kept only when an action line came first.
         readActions(std::string(c.line) + "\ns xyz lid 90 0 0 0 0 0 e\n");
-        EXPECT_EQ(appState()->actionCount, c.isAction) << c.line;
+        EXPECT_EQ(actionsRecord()->count, c.isAction) << c.line;
     }
 }
 
@@ -86,11 +87,11 @@ TEST_F(ActionsTest, StepLinesNeedTheirKeywordsWordCount) {
     for (const Case& c : cases) {
         readActions(std::string("{ a b 1\n") + c.line + "\n");
         if (c.kind == 0) {
-            EXPECT_EQ(appState()->actionCount, 0) << c.line;
+            EXPECT_EQ(actionsRecord()->count, 0) << c.line;
             EXPECT_EQ(step(0), nullptr) << c.line;
             continue;
         }
-        ASSERT_EQ(appState()->actionCount, 1) << c.line;
+        ASSERT_EQ(actionsRecord()->count, 1) << c.line;
         ASSERT_NE(step(0), nullptr) << c.line;
         EXPECT_EQ(step(0)->kind, c.kind) << c.line;
         EXPECT_EQ(step(0)->playState, PlayAtStart) << c.line;
@@ -116,7 +117,7 @@ TEST_F(ActionsTest, StepsBeforeTheFirstActionAreIgnored) {
     readActions("s xyz early 90 0 0 0 0 0 e\n"
                 "{ a b 1\n"
                 "s xyz lid 90 0 0 0 0 0 e\n");
-    EXPECT_EQ(appState()->actionCount, 1);
+    EXPECT_EQ(actionsRecord()->count, 1);
     EXPECT_EQ(chainLength(0), 1);
     EXPECT_STREQ(step(0)->layer, "lid");
 }
@@ -154,7 +155,7 @@ TEST_F(ActionsTest, ADelayLineActsOnTheNextStepLineOnly) {
         {1, 0, "afterAction", 11, 22}, {1, 1, "afterOther", 0, 0},      {1, 2, "afterBadStep", 0, 0},
         {1, 3, "afterShortDelay", 0, 0}, {1, 4, "afterTwoDelays", 17, 34},
     };
-    ASSERT_EQ(appState()->actionCount, 2);
+    ASSERT_EQ(actionsRecord()->count, 2);
     for (const Expect& e : expects) {
         ActionStep* s = step(e.slot, e.index);
         ASSERT_NE(s, nullptr) << e.layer;
@@ -174,7 +175,7 @@ TEST_F(ActionsTest, TwelveSlotsAtMost) {
         text += "s move m" + std::to_string(i) + " 1 0 0 0 0 0 e\n";
     }
     readActions(text);
-    EXPECT_EQ(appState()->actionCount, 12);
+    EXPECT_EQ(actionsRecord()->count, 12);
     for (int slot = 0; slot < 12; slot++) {
         EXPECT_EQ(chainLength(slot), 2) << slot;
         EXPECT_EQ(std::string(step(slot, 0)->layer), "l" + std::to_string(slot + 1));
@@ -193,11 +194,11 @@ TEST_F(ActionsTest, AnActionWithoutStepsLeavesItsSlotEmpty) {
     readActions("{ empty a 1\n"
                 "{ full b 1\n"
                 "s xyz lid 90 0 0 0 0 0 e\n");
-    EXPECT_EQ(appState()->actions[0], nullptr);
-    ASSERT_NE(appState()->actions[1], nullptr);
+    EXPECT_EQ(actionsRecord()->slots[0], nullptr);
+    ASSERT_NE(actionsRecord()->slots[1], nullptr);
     EXPECT_STREQ(step(1)->layer, "lid");
     // Slots holding a chain are counted, so the loops stop before the filled slot 1.
-    EXPECT_EQ(appState()->actionCount, 1);
+    EXPECT_EQ(actionsRecord()->count, 1);
     actionsToggle(1, 5.0f);
     EXPECT_EQ(step(1)->playState, PlayAtStart);
 }
@@ -272,11 +273,10 @@ protected:
     void start(const std::string& actions, const std::vector<std::string>& models) {
         readActions(actions);
         actionsNormaliseDelays();
-        appTestStartScene();
         for (const std::string& m : models) ASSERT_GT(appTestLoadKitModel(m + ".mod"), 0) << m;
     }
     SceneInstance* instance(const char* name) {
-        SceneContext* scene = &appState()->scene;
+        SceneContext* scene = appState()->scene;
         int32_t id = sceneFindIdByName(scene, name);
         return id ? sceneModelInstance(scene, sceneFindModel(scene, id)) : nullptr;
     }

@@ -47,22 +47,22 @@ TEST(RandomRange, FollowsTheSharedSequenceWithTheBoundsInOrder) {
     for (int i = 0; i < 300; i++) {
         int r = seq.next();
         switch (i % 3) {
-            case 0: EXPECT_FLOAT_EQ(appRandomRange(-5.0f, 3.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
-            case 1: EXPECT_FLOAT_EQ(appRandomRange(3.0f, -5.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
+            case 0: EXPECT_FLOAT_EQ(buildRandomRange(-5.0f, 3.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
+            case 1: EXPECT_FLOAT_EQ(buildRandomRange(3.0f, -5.0f), rangeOf(-5.0f, 3.0f, r)) << i; break;
             default: EXPECT_EQ(vantuRandomNext(), r) << i; break;  // one sequence for both
         }
     }
     // Equal bounds give the bound and still draw.
     int r = seq.next();
     (void)r;
-    EXPECT_FLOAT_EQ(appRandomRange(2.0f, 2.0f), 2.0f);
+    EXPECT_FLOAT_EQ(buildRandomRange(2.0f, 2.0f), 2.0f);
     EXPECT_EQ(vantuRandomNext(), seq.next());
 }
 
 TEST(RandomRange, BothEndsOccur) {
     float lowest = 100, highest = -100;
     for (int i = 0; i < 400000 && (lowest > -1.5f || highest < 2.5f); i++) {
-        float v = appRandomRange(2.5f, -1.5f);
+        float v = buildRandomRange(2.5f, -1.5f);
         ASSERT_GE(v, -1.5f);
         ASSERT_LE(v, 2.5f);
         if (v < lowest) lowest = v;
@@ -103,13 +103,12 @@ protected:
         // gear: (0, 0, 0) to (2, 1, 1), centre (1, 0.5, 0.5), largest extent 2.
         ASSERT_TRUE(appTestWriteKitFile(root, "gear.mod", appTestBoxModel("body", 0, 0, 0, 2, 1, 1, 1, 1, 1)));
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        appTestStartScene();
+        ASSERT_EQ(startupReadKitFiles(), 1);
     }
     AppState* state() { return appState(); }
     PartNode* find(const char* id) { return partsFind(appState(), id); }
     SceneInstance* instance(int32_t id) {
-        SceneContext* scene = &appState()->scene;
+        SceneContext* scene = appState()->scene;
         return sceneModelInstance(scene, sceneFindModel(scene, id));
     }
     std::string root;
@@ -124,15 +123,14 @@ TEST_F(BuildTest, PlacingScalesTheHandleToThePart) {
     const Case cases[] = {{2.0f, 0.625f, 1.5f}, {20.0f, 0.3125f, 7.5f}, {0.5f, 1.0f, 0.6f}};
     for (const Case& c : cases) {
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        appTestStartScene();
+        ASSERT_EQ(startupReadKitFiles(), 1);
         ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(c.arm)));
         AppState* s = state();
         s->difficulty = 0;
         buildStartPlacing(find("gear"));
-        ASSERT_GT(s->gizmoModel, 0) << c.arm;
+        ASSERT_GT(buildRecord()->gizmoModel, 0) << c.arm;
         ASSERT_GT(s->partModel, 0) << c.arm;
-        SceneInstance* handle = instance(s->gizmoModel);
+        SceneInstance* handle = instance(buildRecord()->gizmoModel);
         for (float k : handle->scale) EXPECT_FLOAT_EQ(k, c.scale) << c.arm;
         EXPECT_EQ(handle->lit, 0) << c.arm;
         EXPECT_FLOAT_EQ(s->handleDistance, c.distance) << c.arm;
@@ -140,7 +138,7 @@ TEST_F(BuildTest, PlacingScalesTheHandleToThePart) {
         EXPECT_FLOAT_EQ(handle->translation[0], 1.0f);
         EXPECT_FLOAT_EQ(handle->translation[1], 0.5f);
         EXPECT_FLOAT_EQ(handle->translation[2], 0.5f);
-        EXPECT_FLOAT_EQ(s->modelCentre[0], 1.0f);
+        EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 1.0f);
         EXPECT_FLOAT_EQ(vantuGetView()->modelOffsetX, 1.0f);
         EXPECT_EQ(s->placing, 1);
         EXPECT_EQ(s->placedPart, find("gear"));
@@ -151,8 +149,7 @@ TEST_F(BuildTest, DifficultyDisplacesThatManyAxesInOrderXYZ) {
     ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(2.0f)));  // distance 1.5
     for (int32_t difficulty : {0, 1, 2, 3, 7}) {
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        appTestStartScene();
+        ASSERT_EQ(startupReadKitFiles(), 1);
         AppState* s = state();
         s->difficulty = difficulty;
         PartNode* gear = find("gear");
@@ -210,7 +207,7 @@ TEST_F(BuildTest, WithoutAHandleModelNothingIsDisplacedAndNothingSnaps) {
     AppState* s = state();
     s->difficulty = 2;
     buildStartPlacing(find("gear"));
-    EXPECT_EQ(s->gizmoModel, 0);
+    EXPECT_EQ(buildRecord()->gizmoModel, 0);
     ASSERT_GT(s->partModel, 0);
     EXPECT_EQ(s->handleDistance, 0.0f);
     EXPECT_EQ(s->inPlace[0], 0);
@@ -243,9 +240,9 @@ protected:
         ASSERT_TRUE(appTestWriteKitFile(root, "axis.mod", appTestAxisModel(1.0f)));
         AppState* s = state();
         s->partModel = appTestLoadKitModel("gear.mod");
-        s->gizmoModel = appTestLoadKitModel("axis.mod");
+        buildRecord()->gizmoModel = appTestLoadKitModel("axis.mod");
         ASSERT_GT(s->partModel, 0);
-        ASSERT_GT(s->gizmoModel, 0);
+        ASSERT_GT(buildRecord()->gizmoModel, 0);
         s->placedPart = find("gear");
         s->placing = 1;
     }
@@ -289,12 +286,12 @@ TEST_F(SnapTest, StrictlyInsideTheToleranceSnapsToExactlyZero) {
         placeAt(c.handleDistance, c.offset, c.inPlace);
         AppState* s = state();
         float partBefore = instance(s->partModel)->translation[0];
-        float handleBefore = instance(s->gizmoModel)->translation[0];
+        float handleBefore = instance(buildRecord()->gizmoModel)->translation[0];
         buildMovePart(s->partModel, c.dx, 0, 0);
         EXPECT_EQ(s->offset[0], c.offsetAfter) << c.label;
         EXPECT_EQ(s->inPlace[0], c.inPlaceAfter) << c.label;
         EXPECT_NEAR(instance(s->partModel)->translation[0] - partBefore, c.moved, 1e-5f) << c.label;
-        EXPECT_NEAR(instance(s->gizmoModel)->translation[0] - handleBefore, c.moved, 1e-5f) << c.label;
+        EXPECT_NEAR(instance(buildRecord()->gizmoModel)->translation[0] - handleBefore, c.moved, 1e-5f) << c.label;
         // The other axes are untouched.
         EXPECT_EQ(s->offset[1], 3.0f) << c.label;
         EXPECT_EQ(s->inPlace[1], 0) << c.label;
@@ -333,7 +330,7 @@ TEST_F(BuildTest, ChildModelsLoadInTheirUnbuiltOrBuiltForm) {
     ASSERT_TRUE(appTestWriteKitFile(root, "a.mod", appTestBoxModel("body", 50, 0, 0, 52, 2, 2, 1, 1, 1)));
     ASSERT_TRUE(appTestWriteKitFile(root, "b.mod", appTestBoxModel("body", 10, 0, 0, 12, 2, 2, 1, 1, 1)));
     AppState* s = state();
-    SceneContext* scene = &s->scene;
+    SceneContext* scene = s->scene;
     PartNode* a = find("a");
     PartNode* b = find("b");
     b->built = 1;
@@ -342,13 +339,13 @@ TEST_F(BuildTest, ChildModelsLoadInTheirUnbuiltOrBuiltForm) {
     ASSERT_GT(a->model, 0);
     EXPECT_EQ(sceneFindIdByName(scene, "l_a"), a->model);
     EXPECT_EQ(sceneFindIdByName(scene, "a"), 0);
-    EXPECT_FLOAT_EQ(s->modelCentre[0], 1.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 1.0f);
     buildLoadChildModel(b);
     ASSERT_GT(b->model, 0);
     EXPECT_EQ(sceneFindIdByName(scene, "b"), b->model);
     // The camera looks at the centre of everything loaded so far.
-    EXPECT_FLOAT_EQ(s->modelCentre[0], 6.0f);
-    EXPECT_FLOAT_EQ(s->modelCentre[1], 1.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 6.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[1], 1.0f);
     EXPECT_FLOAT_EQ(vantuGetView()->modelOffsetX, 6.0f);
 
     // A part whose model file is missing has no model and changes nothing loaded.
@@ -356,7 +353,7 @@ TEST_F(BuildTest, ChildModelsLoadInTheirUnbuiltOrBuiltForm) {
     gear->built = 0;  // l_gear.mod does not exist
     buildLoadChildModel(gear);
     EXPECT_EQ(gear->model, 0);
-    EXPECT_FLOAT_EQ(s->modelCentre[0], 6.0f);
+    EXPECT_FLOAT_EQ(buildRecord()->modelCentre[0], 6.0f);
     buildLoadChildModel(nullptr);
 }
 
@@ -370,7 +367,7 @@ TEST_F(BuildTest, MoveModelMovesOneModelRelatively) {
     EXPECT_FLOAT_EQ(instance(gear)->translation[1], 4.0f);
     EXPECT_FLOAT_EQ(instance(gear)->translation[2], 6.0f);
     // An id that names no model moves nothing, not even the model selected before.
-    sceneSelect(&s->scene, gear);
+    sceneSelect(s->scene, gear);
     buildMoveModel(gear + 100, 5, 5, 5);
     buildMoveModel(0, 5, 5, 5);
     EXPECT_FLOAT_EQ(instance(gear)->translation[0], 2.0f);

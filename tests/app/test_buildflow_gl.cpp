@@ -108,7 +108,7 @@ TEST(AppBuildFlowGl, ChoosingAPartStartsPlacingWithItsHandles) {
     EXPECT_EQ(1, s->placing);
     EXPECT_EQ(node("base"), s->placedPart);
     EXPECT_GT(s->partModel, 0);
-    EXPECT_GT(s->gizmoModel, 0);
+    EXPECT_GT(buildRecord()->gizmoModel, 0);
     EXPECT_NEAR(120.0f, s->handleDistance, 0.01f);
     // x and y displaced (at most 70 % of the handle distance), z in place.
     EXPECT_EQ(0, s->inPlace[0]);
@@ -164,7 +164,7 @@ TEST(AppBuildFlowGl, DifficultyZeroGluesThePartOnceInTheNextFrame) {
     EXPECT_EQ(nullptr, s->placedPart);
     EXPECT_EQ(StateRotate, s->state);
     // The bar moves on to the assembly, without the glued part.
-    EXPECT_EQ(node("asm"), s->currentNode);
+    EXPECT_EQ(node("asm"), buildRecord()->currentNode);
     EXPECT_FALSE(inBar("plate"));
     EXPECT_EQ("286,630", appWinPos("asm", "bottom"));
     EXPECT_EQ("424,630", appWinPos("sub", "bottom"));
@@ -175,7 +175,7 @@ TEST(AppBuildFlowGl, DifficultyZeroGluesThePartOnceInTheNextFrame) {
     EXPECT_EQ(appWinStateBytes(0, built), testReadFile(statePath()));
     EXPECT_EQ(0, node("asm")->built);
     EXPECT_EQ(0, node("kit")->built);
-    EXPECT_EQ(node("asm"), s->currentNode);
+    EXPECT_EQ(node("asm"), buildRecord()->currentNode);
 }
 
 TEST(AppBuildFlowGl, DifficultyOneDragAlongXSnapsAndGlues) {
@@ -258,7 +258,7 @@ TEST(AppBuildFlowGl, PressingTheCurrentNodeAgainReloadsItsChildren) {
     start();
     AppState* s = appState();
     choose({"asm"});
-    ASSERT_EQ(node("asm"), s->currentNode);
+    ASSERT_EQ(node("asm"), buildRecord()->currentNode);
     int before = node("sub")->model;
     ASSERT_GT(before, 0);
 
@@ -288,7 +288,7 @@ TEST(AppBuildFlowGl, GlueOfTheLastChildStepsUpOneLevel) {
     appWinFrames(1);
     EXPECT_EQ(1, node("peg")->built);
     // One level up: the assembly that held the part, now with no child left.
-    EXPECT_EQ(node("sub"), s->currentNode);
+    EXPECT_EQ(node("sub"), buildRecord()->currentNode);
     EXPECT_EQ("148,630", appWinPos("kit", "bottom"));
     EXPECT_EQ("286,630", appWinPos("asm", "bottom"));
     EXPECT_EQ("424,630", appWinPos("sub", "bottom"));
@@ -298,7 +298,7 @@ TEST(AppBuildFlowGl, GlueOfTheLastChildStepsUpOneLevel) {
     EXPECT_EQ("562,630", appWinPos("glue", "bottom"));
     EXPECT_FALSE(tick->visible);
     appWinFrames(2);
-    EXPECT_EQ(node("sub"), s->currentNode);
+    EXPECT_EQ(node("sub"), buildRecord()->currentNode);
     EXPECT_EQ(0, node("sub")->built);
 
     // In its parent's bar the finished sub-assembly is placed like a part, and glued.
@@ -306,10 +306,10 @@ TEST(AppBuildFlowGl, GlueOfTheLastChildStepsUpOneLevel) {
     ASSERT_TRUE(inBar("sub"));
     ASSERT_EQ(1, vantuPressWidget("sub"));
     EXPECT_EQ(node("sub"), s->placedPart);
-    EXPECT_GT(s->gizmoModel, 0);
+    EXPECT_GT(buildRecord()->gizmoModel, 0);
     appWinFrames(1);
     EXPECT_EQ(1, node("sub")->built);
-    EXPECT_EQ(node("asm"), s->currentNode);
+    EXPECT_EQ(node("asm"), buildRecord()->currentNode);
     const int built[6] = {1, 1, 0, 0, 0, 0};
     EXPECT_EQ(appWinStateBytes(0, built), testReadFile(statePath()));
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/build.h"
 #include "app/parts.h"
 #include "app/state.h"
 #include "helper_appcase.h"
@@ -33,7 +34,7 @@ TEST_F(AppBuildPressGl, ThePartBeingPlacedPressedAgainChangesNothing) {
     choose({"base"});
     ASSERT_EQ(node("base"), s->placedPart);
     ASSERT_EQ(1, s->placing);
-    const int part = s->partModel, handle = s->gizmoModel;
+    const int part = s->partModel, handle = buildRecord()->gizmoModel;
     const float offset[3] = {s->offset[0], s->offset[1], s->offset[2]};
     VantuWidget* button = appWinWidget("base", "bottom");
     ASSERT_NE(nullptr, button);
@@ -43,7 +44,7 @@ TEST_F(AppBuildPressGl, ThePartBeingPlacedPressedAgainChangesNothing) {
     EXPECT_EQ(node("base"), s->placedPart);
     EXPECT_EQ(1, s->placing);
     EXPECT_EQ(part, s->partModel);
-    EXPECT_EQ(handle, s->gizmoModel);
+    EXPECT_EQ(handle, buildRecord()->gizmoModel);
     for (int i = 0; i < 3; i++) EXPECT_EQ(offset[i], s->offset[i]) << i;
     // The bar was not rebuilt.
     EXPECT_EQ(button, appWinWidget("base", "bottom"));
@@ -65,7 +66,7 @@ TEST_F(AppBuildPressGl, TheRootPressedWhilePlacingLetsThePartBeChosenAnew) {
     EXPECT_EQ(node("base"), s->placedPart);
     EXPECT_EQ(1, s->placing);
     EXPECT_GT(s->partModel, first);
-    EXPECT_GT(s->gizmoModel, 0);
+    EXPECT_GT(buildRecord()->gizmoModel, 0);
 }
 
 TEST_F(AppBuildPressGl, TheCurrentFinishedSubAssemblyPressedAgainIsOpenedNotPlaced) {
@@ -76,21 +77,21 @@ TEST_F(AppBuildPressGl, TheCurrentFinishedSubAssemblyPressedAgainIsOpenedNotPlac
     ASSERT_EQ(0, s->difficulty);
     choose({"asm", "sub", "peg"});
     ASSERT_EQ(1, node("peg")->built);
-    ASSERT_EQ(node("sub"), s->currentNode);
+    ASSERT_EQ(node("sub"), buildRecord()->currentNode);
     const std::string saved = testReadFile(root + "/drummock/saved_state.dat");
     const int pegModel = node("peg")->model;
 
     ASSERT_EQ(1, vantuPressWidget("sub"));
     EXPECT_NE(node("sub"), s->placedPart);
-    EXPECT_EQ(0, s->gizmoModel);
+    EXPECT_EQ(0, buildRecord()->gizmoModel);
     appWinSettle();
     appWinFrames(2);
     // Opened: its child's model loaded again, the sub-assembly neither placed nor glued.
     EXPECT_NE(pegModel, node("peg")->model);
     EXPECT_GT(node("peg")->model, 0);
-    EXPECT_EQ(0, s->gizmoModel);
+    EXPECT_EQ(0, buildRecord()->gizmoModel);
     EXPECT_EQ(0, node("sub")->built);
     EXPECT_EQ(saved, testReadFile(root + "/drummock/saved_state.dat"));
-    EXPECT_EQ(node("sub"), s->currentNode);
+    EXPECT_EQ(node("sub"), buildRecord()->currentNode);
     EXPECT_NE(nullptr, appWinWidget("sub", "bottom"));
 }

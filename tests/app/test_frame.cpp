@@ -60,7 +60,7 @@ protected:
         e.x = x;
         e.y = y;
         e.value = value;
-        appOnEvent(&e);
+        frameOnEvent(&e);
     }
     void press(int32_t button, int32_t x = 0, int32_t y = 0) { send(VantuEventButton, button, x, y); }
     void release(int32_t x = 0, int32_t y = 0) { send(VantuEventButton, VantuButtonNone, x, y); }
@@ -116,25 +116,30 @@ TEST_F(EventTest, OnlyOneStateIsRemembered) {
     EXPECT_EQ(s()->state, StatePan);
 }
 
+// The gesture numbers the window layer hands on.
+static_assert(FrameGestureSwapRotatePan == 9 && FrameGestureResetView == 11 && FrameGestureGoToRoot == 12 &&
+                  VantuEventPinch == 8,
+              "gesture event types");
+
 TEST_F(EventTest, GestureEvents) {
     s()->state = StateRotate;
-    send(9);
+    send(FrameGestureSwapRotatePan);
     EXPECT_EQ(s()->state, StatePan);
-    send(9);
+    send(FrameGestureSwapRotatePan);
     EXPECT_EQ(s()->state, StateRotate);
     s()->state = StateMoveY;
-    send(9);
+    send(FrameGestureSwapRotatePan);
     EXPECT_EQ(s()->state, StateMoveY);
 
     // A pinch zooms and holds Zoom until it ends.
     s()->state = StatePan;
     float zoom = vantuGetZoom();
-    send(8, VantuButtonNone, 0, 0, 20.0f);
+    send(VantuEventPinch, VantuButtonNone, 0, 0, 20.0f);
     EXPECT_EQ(s()->state, StateZoom);
     EXPECT_FLOAT_EQ(vantuGetZoom(), zoom + 0.1f);
-    send(8, VantuButtonNone, 0, 0, 20.0f);
+    send(VantuEventPinch, VantuButtonNone, 0, 0, 20.0f);
     EXPECT_EQ(s()->returnState, StatePan);
-    send(8, VantuButtonNone, 0, 0, 0.0f);
+    send(VantuEventPinch, VantuButtonNone, 0, 0, 0.0f);
     EXPECT_EQ(s()->state, StatePan);
 
     // Events without a reaction.

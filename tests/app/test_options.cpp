@@ -5,6 +5,7 @@
 #include "app/frame.h"
 #include "app/options.h"
 #include "app/state.h"
+#include "app/view.h"
 #include "helper_appkit.h"
 #include "scene/options.h"
 
@@ -17,9 +18,9 @@ TEST(OptionLocks, DifficultyUnlocksOneThreeSixOrAll) {
     };
     const Case cases[] = {{0, 1}, {1, 3}, {2, 6}, {3, 10}, {7, 10}, {255, 10}, {-1, 1}};
     for (const Case& c : cases)
-        for (int32_t i = 0; i < OptionCount; i++)
-            EXPECT_EQ(optionIsLocked(i, c.difficulty), i >= c.unlocked ? 1 : 0)
-                << "difficulty " << c.difficulty << " option " << optionWords[i];
+        for (int32_t i = 0; i < OptionsCount; i++)
+            EXPECT_EQ(optionsIsLocked(i, c.difficulty), i >= c.unlocked ? 1 : 0)
+                << "difficulty " << c.difficulty << " option " << optionsWord(i);
 }
 
 // The scene option of each of the application's ten flags, in the application's order:
@@ -35,17 +36,16 @@ class RenderOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         appTestReset("/kits");
-        appTestStartScene();
     }
-    const SceneRenderOptions& scene() { return appState()->scene.options; }
+    const SceneRenderOptions& scene() { return appState()->scene->options; }
 };
 
 TEST_F(RenderOptionsTest, DefaultsOfTheApplicationAndTheScene) {
     AppState* s = appState();
     for (int32_t& o : s->renderOptions) o = 7;
-    s->scene.options.colors = 0;
-    s->scene.options.immediate = 1;
-    s->scene.options.pointNumbers = 1;
+    s->scene->options.colors = 0;
+    s->scene->options.immediate = 1;
+    s->scene->options.pointNumbers = 1;
     viewSetRenderDefaults();
     const SceneRenderOptions& o = scene();
     // The application's flags say what the scene draws with.

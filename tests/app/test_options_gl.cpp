@@ -33,7 +33,7 @@ const OptionCase optionCases[10] = {
     {"lines", &SceneRenderOptions::lines, 0},
 };
 
-const SceneRenderOptions& sceneOptions() { return appState()->scene.options; }
+const SceneRenderOptions& sceneOptions() { return appState()->scene->options; }
 
 // Every option at its default, except `changed` (a word of the table, or none) at its pressed value.
 void expectOptions(const char* changed, const std::string& when) {

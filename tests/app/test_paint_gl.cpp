@@ -80,10 +80,10 @@ TEST(AppPaintGl, BucketGridAboveThePaintButton) {
 
     ASSERT_EQ(1, vantuPressWidget("pegskin.tga"));
     ASSERT_NE(nullptr, s->bucketPanel);
-    EXPECT_EQ(10, s->bucketImageCount);
-    EXPECT_EQ(4, s->bucketRows);
-    EXPECT_EQ(34, s->bucketRowStartX);
-    EXPECT_EQ(482, s->bucketAnchorY);
+    EXPECT_EQ(10, paintRecord()->imageCount);
+    EXPECT_EQ(4, paintRecord()->rows);
+    EXPECT_EQ(34, paintRecord()->rowStartX);
+    EXPECT_EQ(482, paintRecord()->anchorY);
     EXPECT_FLOAT_EQ(1.0f, paint->alpha);
     // 10 images in 4 rows: 2 a row from 34, upward from y 482, "textures" first and then "bonus"
     // carrying on; the current texture once more just above its paint button.
@@ -142,7 +142,7 @@ TEST(AppPaintGl, EmptySourceLeavesTheTextureAlone) {
 TEST(AppPaintGl, TextureNamedOutsideTheKitGetsNoPaintButton) {
     startPaintingPeg();
     AppState* s = appState();
-    Model* peg = sceneFindModel(&s->scene, s->partModel);
+    Model* peg = sceneFindModel(s->scene, s->partModel);
     ASSERT_NE(nullptr, peg);
     ModelTexture* texture = nullptr;
     for (ModelLayer* l = (ModelLayer*)vantuTableFirst(&peg->layers, nullptr); l && !texture;
@@ -172,8 +172,8 @@ TEST(AppPaintGl, ShortWindowGivesThreeRows) {
     EXPECT_EQ("562,502", appWinPos("peg", "bottom"));
     EXPECT_EQ("700,502", appWinPos("pegskin.tga", "bottom"));
     ASSERT_EQ(1, vantuPressWidget("pegskin.tga"));
-    EXPECT_EQ(3, s->bucketRows);
-    EXPECT_EQ(354, s->bucketAnchorY);
+    EXPECT_EQ(3, paintRecord()->rows);
+    EXPECT_EQ(354, paintRecord()->anchorY);
     const std::vector<std::string> expected = {
         "bucket.a.tga@34,354",        "bucket.b.tga@108,354",      "bucket.empty.tga@182,354",
         "bucket.pegskin.tga@700,428", "bucket.pegskin.tga@34,280", "bucket.same.tga@108,280",

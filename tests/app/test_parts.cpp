@@ -27,11 +27,11 @@ using Ids = std::vector<std::string>;
 
 class PartsTest : public ::testing::Test {
 protected:
-    // Writes database.tcl and reads the kit files; the result of appReadKitFiles.
+    // Writes database.tcl and reads the kit files; the result of startupReadKitFiles.
     int read(const std::string& database, const std::string& actions = "") {
         root = appTestMakeKit(database, actions);
         appTestReset(root);
-        return appReadKitFiles();
+        return startupReadKitFiles();
     }
     PartNode* find(const char* id) { return partsFind(appState(), id); }
     PartNode* treeRoot() { return appState()->root; }
@@ -167,16 +167,16 @@ TEST_F(PartsTest, ADatabaseWithoutAPartLineHoldsNoKit) {
     EXPECT_EQ(treeRoot(), nullptr);
     EXPECT_EQ(find("root"), nullptr);
     // Nothing after the database is read then.
-    EXPECT_EQ(appState()->actionCount, 0);
+    EXPECT_EQ(actionsRecord()->count, 0);
 
     // A kit folder without database.tcl.
     root = appTestMakeKit("");
     appTestReset(root + "/elsewhere");
-    EXPECT_EQ(appReadKitFiles(), 0);
+    EXPECT_EQ(startupReadKitFiles(), 0);
 
     // With one part line the kit is there, and actions.tcl is read.
     EXPECT_EQ(read(part("R", 0), actions), 1);
-    EXPECT_EQ(appState()->actionCount, 1);
+    EXPECT_EQ(actionsRecord()->count, 1);
 }
 
 TEST_F(PartsTest, CountsAndCompleteness) {

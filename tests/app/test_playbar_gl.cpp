@@ -18,22 +18,22 @@ namespace {
 
 // Every step of every action at rest.
 bool allAtRest() {
-    AppState* s = appState();
-    for (int i = 0; i < s->actionCount; i++)
-        for (ActionStep* st = s->actions[i]; st; st = st->next)
+    const ActionsRecord* a = actionsRecord();
+    for (int i = 0; i < a->count; i++)
+        for (ActionStep* st = a->slots[i]; st; st = st->next)
             if (st->playState != PlayAtStart || st->progress != 0.0f) return false;
     return true;
 }
 
 // Runs frames until the first action has moved on from rest, for up to thirty seconds.
 bool firstActionMoves() {
-    AppState* s = appState();
+    const ActionsRecord* a = actionsRecord();
     unsigned int end = platformMilliseconds() + 30000;
-    while (s->actions[0]->progress == 0.0f && platformMilliseconds() < end) {
+    while (a->slots[0]->progress == 0.0f && platformMilliseconds() < end) {
         platformSleep(5);
         appWinFrames(1);
     }
-    return s->actions[0]->progress > 0.0f;
+    return a->slots[0]->progress > 0.0f;
 }
 
 bool inBar(const char* name) { return vantuFindPanelWidget(name, "bottom") != nullptr; }
@@ -49,7 +49,7 @@ protected:
         appWinSettle();
         ASSERT_TRUE(inBar("0"));
         ASSERT_EQ(1, vantuPressWidget("0"));
-        ASSERT_EQ(PlayForward, appState()->actions[0]->playState);
+        ASSERT_EQ(PlayForward, actionsRecord()->slots[0]->playState);
         ASSERT_TRUE(firstActionMoves());
         ASSERT_FALSE(allAtRest());
     }

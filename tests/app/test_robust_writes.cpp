@@ -107,7 +107,7 @@ void expectFailedWrite(const FaultCase& fault, const std::string& root, size_t f
 class RobustWrites : public ::testing::Test {
 protected:
     void SetUp() override {
-        // What the program's start (appMain) does first: a write past the limit fails, no signal.
+        // What the program's start (startupMain) does first: a write past the limit fails, no signal.
         platformIgnoreWriteSignals();
         root = appTestMakeKit(appTestPartLine("Kit", "kit", 2) + appTestPartLine("Arm", "arm", 0) +
                               appTestPartLine("Leg", "leg", 0));
@@ -118,8 +118,8 @@ protected:
     // A fresh start of the program on the kit folder: kit files, then the saved state.
     void start() {
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
-        stateLoad();
+        ASSERT_EQ(startupReadKitFiles(), 1);
+        saveStateRead();
     }
     void setProgress(int32_t difficulty, int arm, int leg) {
         appState()->difficulty = difficulty;
@@ -138,14 +138,14 @@ protected:
 
 TEST_F(RobustWrites, AFailedSaveKeepsTheSavedProgressAndTheNextStartReadsIt) {
     setProgress(1, 1, 0);
-    ASSERT_EQ(stateSave(), 1);
+    ASSERT_EQ(saveStateWrite(), 1);
     const std::string saved = testReadFile(kitFile("saved_state.dat"));
     ASSERT_EQ(saved, std::string("\x01\x02\x01\x01\x00\x00", 6));
 
     for (const FaultCase& fault : Faults) {
         start();
         setProgress(3, 1, 1);
-        expectFailedWrite(fault, root, saved.size(), [] { return stateSave(); });
+        expectFailedWrite(fault, root, saved.size(), [] { return saveStateWrite(); });
         EXPECT_EQ(testReadFile(kitFile("saved_state.dat")), saved) << fault.what;
         start();
         expectProgress(1, 1, 0);
@@ -153,7 +153,7 @@ TEST_F(RobustWrites, AFailedSaveKeepsTheSavedProgressAndTheNextStartReadsIt) {
 
     // The write works again once the fault is gone.
     setProgress(3, 1, 1);
-    EXPECT_EQ(stateSave(), 1);
+    EXPECT_EQ(saveStateWrite(), 1);
     start();
     expectProgress(3, 1, 1);
     EXPECT_EQ(listing(root).count("drummock/saved_state.dat"), 1u);
@@ -163,7 +163,7 @@ TEST_F(RobustWrites, AFailedFirstSaveLeavesNoFileAndTheNextStartBeginsAfresh) {
     for (const FaultCase& fault : Faults) {
         start();
         setProgress(0, 1, 1);
-        expectFailedWrite(fault, root, 6, [] { return stateSave(); });
+        expectFailedWrite(fault, root, 6, [] { return saveStateWrite(); });
         EXPECT_FALSE(fs::exists(kitFile("saved_state.dat"))) << fault.what;
         start();
         expectProgress(DifficultyDefault, 0, 0);

@@ -41,7 +41,7 @@ protected:
     void readKit(const std::string& database) {
         root = appTestMakeKit(database);
         appTestReset(root);
-        ASSERT_EQ(appReadKitFiles(), 1);
+        ASSERT_EQ(startupReadKitFiles(), 1);
     }
     PartNode* find(const char* id) { return partsFind(appState(), id); }
     // The built flags in post-order A1, A, B, R.
@@ -60,20 +60,20 @@ protected:
 
 TEST_F(SavedStateTest, WorkedExampleEncodesToSevenBytes) {
     setFlags({1, 0, 1, 0});
-    unsigned char out[StateRecordSize];
-    ASSERT_EQ(stateEncode(appState()->root, 2, out, sizeof out), 7u);
+    unsigned char out[SaveStateRecordSize];
+    ASSERT_EQ(saveStateEncode(appState()->root, 2, out, sizeof out), 7u);
     EXPECT_EQ(Bytes(out, out + 7), (Bytes{1, 4, 2, 1, 0, 1, 0}));
 
     // The checksum wraps at 256; only the low byte of the difficulty is kept.
     setFlags({1, 1, 1, 0});
-    ASSERT_EQ(stateEncode(appState()->root, 255, out, sizeof out), 7u);
+    ASSERT_EQ(saveStateEncode(appState()->root, 255, out, sizeof out), 7u);
     EXPECT_EQ(Bytes(out, out + 7), (Bytes{1, 2, 255, 1, 1, 1, 0}));
-    ASSERT_EQ(stateEncode(appState()->root, 256 + 3, out, sizeof out), 7u);
+    ASSERT_EQ(saveStateEncode(appState()->root, 256 + 3, out, sizeof out), 7u);
     EXPECT_EQ(out[2], 3);
 
-    EXPECT_EQ(stateEncode(appState()->root, 2, out, 6), 0u);  // no room for the four flags
-    EXPECT_EQ(stateEncode(appState()->root, 2, out, 2), 0u);
-    EXPECT_EQ(stateEncode(appState()->root, 2, nullptr, 100), 0u);
+    EXPECT_EQ(saveStateEncode(appState()->root, 2, out, 6), 0u);  // no room for the four flags
+    EXPECT_EQ(saveStateEncode(appState()->root, 2, out, 2), 0u);
+    EXPECT_EQ(saveStateEncode(appState()->root, 2, nullptr, 100), 0u);
 }
 
 TEST_F(SavedStateTest, DecodeAcceptsAndIgnoresRecords) {
@@ -109,7 +109,7 @@ TEST_F(SavedStateTest, DecodeAcceptsAndIgnoresRecords) {
     for (const Case& c : cases) {
         setFlags(before);
         int32_t difficulty = 5;
-        EXPECT_EQ(stateDecode(appState()->root, &difficulty, c.bytes.data(), c.bytes.size()), c.accepted)
+        EXPECT_EQ(saveStateDecode(appState()->root, &difficulty, c.bytes.data(), c.bytes.size()), c.accepted)
             << c.label;
         EXPECT_EQ(difficulty, c.difficulty) << c.label;
         EXPECT_EQ(flags(), c.flags) << c.label;
@@ -120,12 +120,12 @@ TEST_F(SavedStateTest, SaveAndLoadRoundTripThroughTheKitFolder) {
     AppState* s = appState();
     s->difficulty = 1;
     setFlags({1, 1, 0, 0});
-    ASSERT_EQ(stateSave(), 1);
+    ASSERT_EQ(saveStateWrite(), 1);
     EXPECT_EQ(testReadFile(statePath()), std::string("\x01\x03\x01\x01\x01\x00\x00", 7));
 
     partsClearBuilt(s->root);
     s->difficulty = 2;
-    stateLoad();
+    saveStateRead();
     EXPECT_EQ(s->difficulty, 1);
     EXPECT_EQ(flags(), (Bytes{1, 1, 0, 0}));
 
@@ -135,13 +135,13 @@ TEST_F(SavedStateTest, SaveAndLoadRoundTripThroughTheKitFolder) {
     Bytes bad = record({0, 1, 1, 1, 1});
     bad[1] ^= 1;
     ASSERT_TRUE(testWriteFile(statePath(), std::string(bad.begin(), bad.end())));
-    stateLoad();
+    saveStateRead();
     EXPECT_EQ(s->difficulty, 2);
     EXPECT_EQ(flags(), (Bytes{0, 0, 0, 0}));
 
     // No file: nothing either.
     ASSERT_EQ(remove(statePath().c_str()), 0);
-    stateLoad();
+    saveStateRead();
     EXPECT_EQ(s->difficulty, 2);
 }
 
@@ -179,7 +179,7 @@ TEST_F(SavedStateTest, ALongFileIsReadAsItsFirstRecordSizeOfBytes) {
             std::fputs("junk", file);
             std::fclose(file);
         }
-        stateLoad();
+        saveStateRead();
         EXPECT_EQ(s->difficulty, c.applied ? 1 : 2);
         EXPECT_EQ(flags(), c.applied ? (Bytes{1, 0, 1, 0}) : (Bytes{0, 0, 0, 0}));
     }
@@ -190,7 +190,7 @@ TEST_F(SavedStateTest, TheWriteReplacesTheFileWhole) {
     ASSERT_TRUE(testWriteFile(statePath(), std::string(3000, 'x')));
     setFlags({0, 0, 1, 0});
     appState()->difficulty = 3;
-    ASSERT_EQ(stateSave(), 1);
+    ASSERT_EQ(saveStateWrite(), 1);
     EXPECT_EQ(testReadFile(statePath()), std::string("\x01\x04\x03\x00\x00\x01\x00", 7));
     // Nothing else is left in the kit folder (no temporary file).
     char** list = fileListDir((root + "/drummock").c_str());
@@ -204,7 +204,7 @@ TEST_F(SavedStateTest, TheWriteReplacesTheFileWhole) {
 
 TEST_F(SavedStateTest, AFailedWriteAnswersZero) {
     appTestReset(root + "/missing");  // no kit folder there
-    EXPECT_EQ(stateSave(), 0);
+    EXPECT_EQ(saveStateWrite(), 0);
 }
 
 TEST_F(SavedStateTest, ATreeTooLargeForTheRecordIsNotWritten) {
@@ -212,13 +212,13 @@ TEST_F(SavedStateTest, ATreeTooLargeForTheRecordIsNotWritten) {
     std::string db = part("R", 1020);
     for (int i = 0; i < 1020; i++) db += part("p" + std::to_string(i), 0);
     readKit(db);
-    unsigned char out[StateRecordSize];
-    ASSERT_EQ(stateEncode(appState()->root, 2, out, sizeof out), (size_t)StateRecordSize);
+    unsigned char out[SaveStateRecordSize];
+    ASSERT_EQ(saveStateEncode(appState()->root, 2, out, sizeof out), (size_t)SaveStateRecordSize);
     partsFind(appState(), "p1019")->built = 1;
-    ASSERT_EQ(stateSave(), 1);
+    ASSERT_EQ(saveStateWrite(), 1);
     std::string saved = testReadFile(statePath());
-    ASSERT_EQ(saved.size(), (size_t)StateRecordSize);
-    EXPECT_EQ(saved[StateRecordSize - 2], 1);  // the last child, just before the root
+    ASSERT_EQ(saved.size(), (size_t)SaveStateRecordSize);
+    EXPECT_EQ(saved[SaveStateRecordSize - 2], 1);  // the last child, just before the root
 
     // One node more: nothing is encoded, and the file on disk stays as it was.
     db = part("R", 1021);
@@ -227,11 +227,11 @@ TEST_F(SavedStateTest, ATreeTooLargeForTheRecordIsNotWritten) {
     root = appTestMakeKit(db);
     ASSERT_TRUE(testWriteFile(statePath(), saved));
     appTestReset(root);
-    ASSERT_EQ(appReadKitFiles(), 1);
+    ASSERT_EQ(startupReadKitFiles(), 1);
     ASSERT_EQ(partsCountNodes(appState()->root), 1022u);
-    EXPECT_EQ(stateEncode(appState()->root, 2, out, sizeof out), 0u);
+    EXPECT_EQ(saveStateEncode(appState()->root, 2, out, sizeof out), 0u);
     partsFind(appState(), "p0")->built = 1;
-    EXPECT_EQ(stateSave(), 0);
+    EXPECT_EQ(saveStateWrite(), 0);
     EXPECT_EQ(testReadFile(statePath()), saved);
 }
 

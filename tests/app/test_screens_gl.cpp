@@ -71,7 +71,7 @@ TEST(AppScreensGl, MainScreenLayoutOutsideDeviceMode) {
 
     const Expected rows[] = {
         {"menu", "topleft", "10,10"},        {"fullscreen", "topleft", "10,148"},
-        {uiWebAddresses[0], "topleft", "10,286"}, {uiWebAddresses[1], "topleft", "10,424"},
+        {screensWebAddresses[0], "topleft", "10,286"}, {screensWebAddresses[1], "topleft", "10,424"},
         {"diff0", "topleft", "148,10"},      {"diff1", "topleft", "286,10"},
         {"diff2", "topleft", "424,10"},      {"diff3", "topleft", "562,10"},
         {"cancel", "topleft", "700,10"},     {"zoom", "topright", "886,10"},
@@ -92,7 +92,7 @@ TEST(AppScreensGl, MainScreenLayoutOutsideDeviceMode) {
     EXPECT_EQ(1, vantuIsWidgetChecked("fullscreen"));
     ASSERT_EQ(1, vantuPressWidget("menu"));
     EXPECT_EQ(1, s->menuOpen);
-    for (const char* name : {"fullscreen", uiWebAddresses[0], uiWebAddresses[1], "diff0", "diff3", "cancel"})
+    for (const char* name : {"fullscreen", screensWebAddresses[0], screensWebAddresses[1], "diff0", "diff3", "cancel"})
         EXPECT_TRUE(visible(name)) << name;
     EXPECT_FALSE(visible("rotate"));
     ASSERT_EQ(1, vantuPressWidget("menu"));
@@ -105,7 +105,7 @@ TEST(AppScreensGl, DeviceModeLeavesFullscreenWebAndExitOut) {
     AppState* s = appState();
     EXPECT_EQ(nullptr, s->splash);
     EXPECT_EQ(nullptr, vantuFindPanel("splash"));
-    for (const char* name : {"fullscreen", uiWebAddresses[0], uiWebAddresses[1], "cancel"})
+    for (const char* name : {"fullscreen", screensWebAddresses[0], screensWebAddresses[1], "cancel"})
         EXPECT_EQ(nullptr, vantuFindWidget(name)) << name;
     const Expected rows[] = {
         {"menu", "topleft", "10,10"},  {"diff0", "topleft", "148,10"}, {"diff3", "topleft", "562,10"},
@@ -190,7 +190,7 @@ TEST(AppScreensGl, OptionsBarAtDifficultyTwo) {
 TEST(AppScreensGl, PlayBarHasAToggleForEachAction) {
     startDevice();
     AppState* s = appState();
-    ASSERT_EQ(2, s->actionCount);
+    ASSERT_EQ(2, actionsRecord()->count);
     ASSERT_EQ(1, vantuPressWidget("play"));
     EXPECT_EQ(ModePlay, s->mode);
     appWinSettle();
@@ -203,14 +203,14 @@ TEST(AppScreensGl, PlayBarHasAToggleForEachAction) {
     EXPECT_EQ(VantuWidgetToggle, appWinWidget("0", "bottom")->kind);
     // A press plays the action forward; frames move it along the clock.
     ASSERT_EQ(1, vantuPressWidget("0"));
-    EXPECT_EQ(PlayForward, s->actions[0]->playState);
-    EXPECT_EQ(PlayAtStart, s->actions[1]->playState);
-    float before = s->actions[0]->progress;
+    EXPECT_EQ(PlayForward, actionsRecord()->slots[0]->playState);
+    EXPECT_EQ(PlayAtStart, actionsRecord()->slots[1]->playState);
+    float before = actionsRecord()->slots[0]->progress;
     usleep(100 * 1000);
     appWinFrames(1);
-    EXPECT_GT(s->actions[0]->progress, before);
+    EXPECT_GT(actionsRecord()->slots[0]->progress, before);
     ASSERT_EQ(1, vantuPressWidget("0"));
-    EXPECT_EQ(PlayBackward, s->actions[0]->playState);
+    EXPECT_EQ(PlayBackward, actionsRecord()->slots[0]->playState);
 }
 
 TEST(AppScreensGl, SpaceSwitchesFullScreenButNotTheToggle) {
@@ -267,7 +267,7 @@ TEST_P(AppStartFailureGlDeathTest, PrintsTheTwoLinesAndExitsWithOne) {
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            appInit(2, argv);
+            startupInit(2, argv);
         },
         testing::ExitedWithCode(1), "Drummock data files are not found\\.\\.\\.\n\\./drummock/database\\.tcl\n");
 }
@@ -289,9 +289,9 @@ TEST(AppScreensGl, ReshapeReturnsRenderOptionsToTheirDefaults) {
 
     ASSERT_EQ(1, vantuPressWidget("textures"));
     EXPECT_EQ(0, s->renderOptions[1]);
-    EXPECT_EQ(0, s->scene.options.textures);
+    EXPECT_EQ(0, s->scene->options.textures);
     ASSERT_EQ(1, vantuPressWidget("wireframe"));
-    EXPECT_EQ(1, s->scene.options.wireframe);
+    EXPECT_EQ(1, s->scene->options.wireframe);
     appWinFrames(1);
     AppWinRgb plain = appWinMeanColour(502, 374, 20, 20);
     EXPECT_LT(std::fabs(plain.r - plain.g), 30.0);
@@ -299,8 +299,8 @@ TEST(AppScreensGl, ReshapeReturnsRenderOptionsToTheirDefaults) {
     appWinSend(VantuEventReshape);
     const int32_t defaults[10] = {0, 1, 1, 1, 0, 1, 1, 0, 1, 1};
     for (int i = 0; i < 10; i++) EXPECT_EQ(defaults[i], s->renderOptions[i]) << i;
-    EXPECT_EQ(1, s->scene.options.textures);
-    EXPECT_EQ(0, s->scene.options.wireframe);
+    EXPECT_EQ(1, s->scene->options.textures);
+    EXPECT_EQ(0, s->scene->options.wireframe);
     appWinFrames(1);
     AppWinRgb again = appWinMeanColour(502, 374, 20, 20);
     EXPECT_GT(again.r, again.g + 60);

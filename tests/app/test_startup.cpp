@@ -1,13 +1,19 @@
 // The command line: the options, compared exactly from the program path on, a later device option
-// overriding an earlier one.
+// overriding an earlier one. The application's reset: every module's record back to its start, the
+// scene freed and started again, the calls up the order handed over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/actions.h"
+#include "app/frame.h"
+#include "app/parts.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "helper_appkit.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -41,7 +47,7 @@ TEST(CommandLine, OptionsTable) {
         appState()->fullScreen = 0;
         std::vector<char*> argv;
         for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
-        appParseCommandLine((int)argv.size(), argv.empty() ? nullptr : argv.data());
+        startupParseCommandLine((int)argv.size(), argv.empty() ? nullptr : argv.data());
         const AppState* s = appState();
         EXPECT_EQ(s->fullScreen, c.fullScreen) << c.label;
         EXPECT_EQ(s->deviceMode, c.deviceMode) << c.label;
@@ -53,9 +59,48 @@ TEST(CommandLine, OptionsTable) {
 TEST(CommandLine, ArgcBoundsTheArguments) {
     appTestReset("/kits");
     char* argv[] = {const_cast<char*>("./tessimo"), const_cast<char*>("-iphone")};
-    appParseCommandLine(1, argv);
+    startupParseCommandLine(1, argv);
     EXPECT_EQ(appState()->deviceMode, 0);
     EXPECT_EQ(appState()->width, 1024);
+}
+
+TEST(ApplicationReset, EveryModuleAndTheSceneStartAgain) {
+    // A kit whose reader ends inside an assembly: a reset that forgot the reader's current parent
+    // would hang the next read's parts under it.
+    std::string root = appTestMakeKit(appTestPartLine("Kit", "kit", 2) + appTestPartLine("Sub", "sub", 3) +
+                                          appTestPartLine("Peg", "peg", 0),
+                                      "{ spin peg 1\n{ xyz peg 90 0 0 0 0 0 }\n");
+    appTestWriteKitFile(root, "peg.mod", appTestBoxModel("peg", 0, 0, 0, 1, 1, 1, 1, 1, 1));
+    appTestReset(root);
+    ASSERT_EQ(startupReadKitFiles(), 1);
+    const size_t nodes = partsCountNodes(appState()->root);
+    ASSERT_EQ(nodes, 3u);
+    ASSERT_EQ(actionsRecord()->count, 1);
+    int32_t model = appTestLoadKitModel("peg.mod");
+    ASSERT_NE(model, 0);
+    appState()->difficulty = 0;
+
+    startupReset();
+    const AppState* s = appState();
+    EXPECT_EQ(s->root, nullptr);
+    EXPECT_EQ(s->difficulty, DifficultyDefault);
+    EXPECT_EQ(actionsRecord()->count, 0);
+    EXPECT_EQ(actionsRecord()->slots[0], nullptr);
+    EXPECT_EQ(actionsRecord()->currentAction, -1);
+    ASSERT_NE(s->scene, nullptr);
+    EXPECT_EQ(sceneFindModel(s->scene, model), nullptr);
+    EXPECT_NE(s->scene->registry.elementSize, 0u);  // started again, ready for models
+    EXPECT_EQ(appCalls()->redraw, frameUpdate);
+
+    // The reader starts at the root again: a kit whose root declares no children still gets the
+    // part after it hung under the root, not looked for under the first kit's "sub".
+    std::string other = appTestMakeKit(appTestPartLine("Kit", "kit", 0) + appTestPartLine("Loose", "loose", 0));
+    appTestReset(other);
+    ASSERT_EQ(startupReadKitFiles(), 1);
+    EXPECT_EQ(partsCountNodes(appState()->root), 2u);
+    EXPECT_EQ(actionsRecord()->count, 0);
+    std::filesystem::remove_all(other);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

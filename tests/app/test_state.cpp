@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "app/paths.h"
 #include "app/state.h"
 #include "helper_appkit.h"
 
@@ -64,8 +65,8 @@ TEST_F(PathTest, TwoResultsOfOneFamilyStayValidAndAThirdOverwritesTheFirst) {
 TEST_F(PathTest, APathThatDoesNotFitGivesTheEmptyText) {
     // "/kits/one/drummock/" is 19 characters: a name of 1004 fills 1023, the largest that fits.
     const size_t prefix = strlen("/kits/one/drummock/");
-    std::string fits(AppPathSize - 1 - prefix, 'n');
-    EXPECT_EQ(strlen(pathKit(fits.c_str())), (size_t)AppPathSize - 1);
+    std::string fits(PathSize - 1 - prefix, 'n');
+    EXPECT_EQ(strlen(pathKit(fits.c_str())), (size_t)PathSize - 1);
     std::string tooLong = fits + "n";
     EXPECT_STREQ(pathKit(tooLong.c_str()), "");
     std::string huge(5000, 'h');
@@ -138,7 +139,7 @@ TEST(Layout, ClampSizeTruncatesAndClamps) {
         {127.9f, 127}, {50.0f, 64},  {300.0f, 128}, {64.0f, 64},  {128.0f, 128}, {63.99f, 64},
         {100.5f, 100}, {-5.0f, 64},  {inf, 128},    {-inf, 64},   {std::nanf(""), 64},
     };
-    for (const Case& c : cases) EXPECT_EQ(uiClampSize(c.x), c.size) << c.x;
+    for (const Case& c : cases) EXPECT_EQ(appClampSize(c.x), c.size) << c.x;
 }
 
 TEST(Layout, QuantitiesForWindowSizes) {
@@ -157,7 +158,7 @@ TEST(Layout, QuantitiesForWindowSizes) {
         AppState state{};
         state.width = c.width;
         state.height = c.height;
-        UiLayout l = uiLayout(&state);
+        AppLayout l = appLayout(&state);
         EXPECT_FLOAT_EQ(l.s, c.s) << c.width;
         EXPECT_FLOAT_EQ(l.m, c.m) << c.width;
         EXPECT_EQ((int32_t)l.m, c.margin) << c.width;

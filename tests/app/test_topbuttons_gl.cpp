@@ -80,7 +80,7 @@ TEST_F(AppTopButtonsGl, WebButtonsLeaveFullScreenAndOpenTheirOwnAddress) {
         }
         ASSERT_EQ(1, vantuPressWidget("menu"));
         ASSERT_EQ(1, s->menuOpen);
-        const char* address = uiWebAddresses[c.button];
+        const char* address = screensWebAddresses[c.button];
         ASSERT_TRUE(visible(address, "topleft"));
         ASSERT_EQ(1, vantuPressWidget(address));
         EXPECT_EQ(std::string(address) + "\n", browserLog());

@@ -25,12 +25,12 @@
 #include "app/savestate.h"
 #include "app/sound.h"
 #include "app/startup.h"
+#include "app/paths.h"
 #include "app/state.h"
 #include "common/file.h"
 #include "common/script.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "scene/select.h"
 
 struct AppFuzzResult {
     bool ok;       // every check held
@@ -88,14 +88,10 @@ inline const std::string& appFuzzRoot() {
 // Path of a file in the kit folder.
 inline std::string appFuzzKitFile(const char* name) { return appFuzzRoot() + "/drummock/" + name; }
 
-// The application state cleared to its start values (the scene kept), the tree and the actions
-// freed, and the roots pointed at the fuzz kit.
+// The application's reset (startupReset: every module's record, the tree and the actions freed, the
+// scene freed and started afresh), with the roots pointed at the fuzz kit.
 inline void appFuzzResetState() {
-    partsFreeAll();
-    actionsFreeAll();
-    SceneContext scene = appState()->scene;
-    appStateReset();
-    appState()->scene = scene;
+    startupReset();
     appState()->assetRoot = appFuzzRoot().c_str();
     appState()->kitRoot = appFuzzRoot().c_str();
 }
@@ -229,19 +225,19 @@ inline bool appFuzzCheckTree(const AppFuzzTree& tree, uint32_t seed) {
     APPFUZZ_CHECK(std::memcmp(stored.data(), flags.data(), n) == 0);
 
     // The saved state of the tree, or none when it does not fit the record; read back after clearing.
-    unsigned char record[StateRecordSize];
+    unsigned char record[SaveStateRecordSize];
     int32_t difficulty = (int32_t)(seed % 5);
-    size_t length = stateEncode(root, difficulty, record, sizeof record);
-    if (n > StateRecordSize - 3) {
+    size_t length = saveStateEncode(root, difficulty, record, sizeof record);
+    if (n > SaveStateRecordSize - 3) {
         APPFUZZ_CHECK(length == 0);
         return true;
     }
-    APPFUZZ_CHECK(length == n + 3 && record[0] == StateFileVersion && record[2] == difficulty);
+    APPFUZZ_CHECK(length == n + 3 && record[0] == SaveStateVersion && record[2] == difficulty);
     APPFUZZ_CHECK(appFuzzStateValid(record, length));
     partsClearBuilt(root);
     for (PartNode* node : tree.pre) APPFUZZ_CHECK(!node->built);
     int32_t readDifficulty = -1;
-    APPFUZZ_CHECK(stateDecode(root, &readDifficulty, record, length) == 1 && readDifficulty == difficulty);
+    APPFUZZ_CHECK(saveStateDecode(root, &readDifficulty, record, length) == 1 && readDifficulty == difficulty);
     for (size_t i = 0; i < n; i++) APPFUZZ_CHECK(tree.post[i]->built == flags[i]);
     return true;
 }
@@ -256,7 +252,7 @@ inline bool appFuzzNoOpenFiles() {
 inline bool appFuzzCustomHasNoEffect(const std::string& path) {
     unsigned char before[sizeof(AppState)];
     std::memcpy(before, appState(), sizeof before);
-    scriptRead(path.c_str(), "#", 1, appOnCustomLine, appState());
+    scriptRead(path.c_str(), "#", 1, partsOnCustomLine, appState());
     APPFUZZ_CHECK(std::memcmp(before, appState(), sizeof before) == 0);
     return true;
 }
@@ -277,40 +273,28 @@ inline AppFuzzResult appFuzzDatabase(const uint8_t* data, size_t size) {
 
 // ---- fuzz_actions --------------------------------------------------------------
 
-// Models the sample kit's actions move, loaded once into the application's scene: boxes with the
-// marker points 9001 and 9002. "cymbal" is there only in its unbuilt form, l_cymbal.
-inline const std::vector<int32_t>& appFuzzActionModels() {
-    static const std::vector<int32_t> ids = [] {
-        SceneContext* scene = &appState()->scene;
-        sceneInit(scene);
-        std::vector<int32_t> loaded;
+// Models the sample kit's actions move, loaded into the application's (fresh) scene: boxes with
+// the marker points 9001 and 9002. "cymbal" is there only in its unbuilt form, l_cymbal. The files
+// are written once.
+inline void appFuzzLoadActionModels() {
+    static const char* const names[] = {"stick", "pedal", "shell", "l_cymbal", "post"};
+    static const int written = [] {
         const char* box =
             "points\n1 0 0 0\n2 4 0 0\n3 0 4 0\n4 4 4 0\n5 0 0 4\n6 4 0 4\n7 0 4 4\n8 4 4 4\n"
             "9001 2 2 0\n9002 2 2 4\n"
             "layer body 1 1 1 double\ntriangles\n"
             "1 1 2 3 4\n1 5 6 7 8\n1 1 2 5 6\n1 3 4 7 8\n1 1 3 5 7\n1 2 4 6 8\n";
-        for (const char* name : {"stick", "pedal", "shell", "l_cymbal", "post"}) {
+        for (const char* name : names) {
             std::string path = appFuzzRoot() + "/" + name + ".mod";
             fuzzWriteInput(path, reinterpret_cast<const uint8_t*>(box), std::strlen(box));
-            int32_t id = sceneLoadModel(scene, path.c_str(), 0, nullptr);
-            if (!id) std::abort();
-            loaded.push_back(id);
         }
-        return loaded;
+        return 1;
     }();
-    return ids;
-}
-
-// Every model back at rest, so one input's poses never carry into the next.
-inline void appFuzzRestModels() {
-    SceneContext* scene = &appState()->scene;
-    for (int32_t id : appFuzzActionModels()) {
-        sceneDeselect(scene);
-        sceneSelect(scene, id);
-        sceneMoveSelected(scene, 0, 0, 0, 0);
-        sceneRotateSelected(scene, "0", "0", "0", 0);
+    (void)written;
+    for (const char* name : names) {
+        std::string path = appFuzzRoot() + "/" + name + ".mod";
+        if (!sceneLoadModel(appState()->scene, path.c_str(), 0, nullptr)) std::abort();
     }
-    sceneDeselect(scene);
 }
 
 // A step of the read actions, with whether a NoReverse step came before it in its action and
@@ -324,11 +308,11 @@ struct AppFuzzStep {
 
 inline std::vector<AppFuzzStep> appFuzzSteps() {
     std::vector<AppFuzzStep> steps;
-    AppState* s = appState();
-    for (int32_t i = 0; i < AppActionSlots; i++) {
+    const ActionsRecord* actions = actionsRecord();
+    for (int32_t i = 0; i < ActionSlots; i++) {
         bool noReverse = false;
-        for (ActionStep* step = s->actions[i]; step; step = step->next) {
-            steps.push_back({step, noReverse, i < s->actionCount});
+        for (ActionStep* step = actions->slots[i]; step; step = step->next) {
+            steps.push_back({step, noReverse, i < actions->count});
             if (step->kind == ActionNoReverse) noReverse = true;
         }
     }
@@ -337,7 +321,7 @@ inline std::vector<AppFuzzStep> appFuzzSteps() {
 
 // The scene has a model for the step's layer, as written or in its unbuilt form.
 inline bool appFuzzLayerFound(const ActionStep* step) {
-    SceneContext* scene = &appState()->scene;
+    SceneContext* scene = appState()->scene;
     if (sceneFindIdByName(scene, step->layer)) return true;
     std::string unbuilt = std::string("l_") + step->layer;
     return sceneFindIdByName(scene, unbuilt.c_str()) != 0;
@@ -345,10 +329,10 @@ inline bool appFuzzLayerFound(const ActionStep* step) {
 
 // The slots and steps as read: actionCount counts the slots that hold a chain; known kinds, at rest.
 inline bool appFuzzCheckActionsRead(const std::vector<AppFuzzStep>& steps) {
-    AppState* s = appState();
+    const ActionsRecord* actions = actionsRecord();
     int32_t filled = 0;
-    for (int32_t i = 0; i < AppActionSlots; i++) filled += s->actions[i] != nullptr;
-    APPFUZZ_CHECK(s->actionCount == filled);
+    for (int32_t i = 0; i < ActionSlots; i++) filled += actions->slots[i] != nullptr;
+    APPFUZZ_CHECK(actions->count == filled);
     for (const AppFuzzStep& entry : steps) {
         const ActionStep* step = entry.step;
         APPFUZZ_CHECK(step->kind >= ActionXyz && step->kind <= ActionMove);
@@ -392,7 +376,7 @@ inline bool appFuzzPlayActions(const std::vector<AppFuzzStep>& steps) {
     const float passes[] = {1.0f, 50.0f, 400.0f, 1100.0f};
     for (int round = 0; round < 2; round++) {
         float t0 = start + (float)round * 2000.0f;
-        for (int32_t slot = -1; slot <= AppActionSlots; slot++) actionsToggle(slot, t0);
+        for (int32_t slot = -1; slot <= ActionSlots; slot++) actionsToggle(slot, t0);
         for (float t : passes) {
             actionsAnimateAt(t0 + t);
             if (!appFuzzCheckPass(steps)) return false;
@@ -408,8 +392,8 @@ inline bool appFuzzPlayActions(const std::vector<AppFuzzStep>& steps) {
 
 // The input as actions.tcl, the delays normalised, every action played.
 inline AppFuzzResult appFuzzActions(const uint8_t* data, size_t size) {
-    appFuzzActionModels();
     appFuzzResetState();
+    appFuzzLoadActionModels();
     const std::string path = appFuzzKitFile("actions.tcl");
     fuzzWriteInput(path, data, size);
     scriptRead(path.c_str(), "#", 1, actionsOnLine, appState());
@@ -417,7 +401,6 @@ inline AppFuzzResult appFuzzActions(const uint8_t* data, size_t size) {
     std::vector<AppFuzzStep> steps = appFuzzSteps();
     bool ok = appFuzzCheckActionsRead(steps) && appFuzzPlayActions(steps) && appFuzzNoOpenFiles();
     actionsFreeAll();
-    appFuzzRestModels();
     return {ok, steps.size()};
 }
 
@@ -451,7 +434,7 @@ inline bool appFuzzCheckDecode(PartNode* root, PartNode* const* post, size_t n, 
     std::vector<int32_t> before(n);
     for (size_t i = 0; i < n; i++) before[i] = post[i]->built;
     int32_t difficulty = 99;
-    int result = stateDecode(root, &difficulty, data, size);
+    int result = saveStateDecode(root, &difficulty, data, size);
     bool valid = appFuzzStateValid(data, size);
     *applied = result == 1;
     APPFUZZ_CHECK(result == (valid ? 1 : 0));
@@ -463,8 +446,8 @@ inline bool appFuzzCheckDecode(PartNode* root, PartNode* const* post, size_t n, 
     bool plain = valid && size == n + 3;
     for (size_t i = 3; plain && i < size; i++) plain = data[i] <= 1;
     if (plain) {
-        unsigned char record[StateRecordSize];
-        size_t length = stateEncode(root, difficulty, record, sizeof record);
+        unsigned char record[SaveStateRecordSize];
+        size_t length = saveStateEncode(root, difficulty, record, sizeof record);
         APPFUZZ_CHECK(length == size && std::memcmp(record, data, size) == 0);
     }
     return true;
@@ -473,7 +456,7 @@ inline bool appFuzzCheckDecode(PartNode* root, PartNode* const* post, size_t n, 
 // The line that splits an input into a database and the saved state after it.
 constexpr const char* appFuzzStateMarker = "%state\n";
 
-// After the kit files and stateLoad: the difficulty and flags the saved state (NULL: none) gives;
+// After the kit files and saveStateRead: the difficulty and flags the saved state (NULL: none) gives;
 // then saved, the file is the record of the tree, and a start from it gives the same again.
 inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std::string& statePath) {
     AppState* s = appState();
@@ -484,11 +467,11 @@ inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std:
     for (size_t i = 0; i < n; i++)
         APPFUZZ_CHECK(tree.post[i]->built == (valid && i + 3 < stateSize && state[3 + i] != 0));
 
-    int saved = stateSave();
-    APPFUZZ_CHECK(saved == (n <= StateRecordSize - 3 ? 1 : 0));
+    int saved = saveStateWrite();
+    APPFUZZ_CHECK(saved == (n <= SaveStateRecordSize - 3 ? 1 : 0));
     if (!saved) return true;
-    unsigned char record[StateRecordSize];
-    size_t length = stateEncode(s->root, s->difficulty, record, sizeof record);
+    unsigned char record[SaveStateRecordSize];
+    size_t length = saveStateEncode(s->root, s->difficulty, record, sizeof record);
     int onDisk = 0;
     unsigned char* bytes = fileReadAll(statePath.c_str(), &onDisk);
     bool same = bytes && (size_t)onDisk == length && std::memcmp(bytes, record, length) == 0;
@@ -499,7 +482,7 @@ inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std:
     int32_t difficulty = s->difficulty;
     partsClearBuilt(s->root);
     s->difficulty = DifficultyDefault;
-    stateLoad();
+    saveStateRead();
     APPFUZZ_CHECK(s->difficulty == (difficulty & 255));
     for (size_t i = 0; i < n; i++) APPFUZZ_CHECK(tree.post[i]->built == flags[i]);
     return true;
@@ -507,7 +490,7 @@ inline bool appFuzzCheckStart(const uint8_t* state, size_t stateSize, const std:
 
 // The whole input as a saved state on the fixed tree; then the input split at the marker into
 // database.tcl and saved_state.dat (no saved state without a marker) and read as the program starts:
-// kit files, stateLoad; then saved again and read back.
+// kit files, saveStateRead; then saved again and read back.
 inline AppFuzzResult appFuzzState(const uint8_t* data, size_t size) {
     AppFuzzFixedTree fixed;
     PartNode* fixedRoot = appFuzzFixedTree(&fixed);
@@ -528,8 +511,8 @@ inline AppFuzzResult appFuzzState(const uint8_t* data, size_t size) {
         stateSize = size - marker - std::strlen(appFuzzStateMarker);
         fuzzWriteInput(statePath, state, stateSize);
     }
-    if (ok && appReadKitFiles()) {
-        stateLoad();
+    if (ok && startupReadKitFiles()) {
+        saveStateRead();
         applied = applied || (state && appFuzzStateValid(state, stateSize));
         ok = appFuzzCheckStart(state, stateSize, statePath);
     }

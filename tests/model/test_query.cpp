@@ -147,6 +147,35 @@ TEST(QueryLookup, TextureNamesListMainAndMirrorTexturesOverTheTree) {
     modelFree(top);
 }
 
+// The list is whole however long it grows: around the old 1,024-character limit and well past it.
+TEST(QueryLookup, TextureNamesListEveryNameOfALongList) {
+    struct Case {
+        int count;   // layers, each with one texture
+        int length;  // characters of each texture's name
+    };
+    // 8 x (1 + 126) = 1,016 characters, 8 x (1 + 127) = 1,024, and 40 x (1 + 120) = 4,840.
+    const Case cases[] = {{1, 9}, {8, 126}, {8, 127}, {40, 120}};
+    for (const Case& c : cases) {
+        std::string dir = testTempDir();
+        Model* model = newModel(dir);
+        std::string want;
+        for (int i = 0; i < c.count; i++) {
+            std::string name = "t" + std::to_string(i) + "_";
+            name += std::string((size_t)c.length - name.size() - 4, 'x') + ".tga";
+            ASSERT_EQ((int)name.size(), c.length);
+            ASSERT_TRUE(modelTestWrite(dir, name, modelTestTGAColour(1, 1, 0x808080)));
+            std::string layer = "layer" + std::to_string(i);
+            modelAddLayer(model, layer.c_str(), 1, 1, 1, 0, 0, 1);
+            ASSERT_EQ(modelSetImage(model, layer.c_str(), 1, name.c_str(), ModelImageTypeSmooth, 0, 0, 1), 1) << name;
+            want += " " + name;
+        }
+        const char* list = modelTextureNames(model);
+        ASSERT_NE(list, nullptr) << c.count << " x " << c.length;
+        EXPECT_EQ(std::string(list), want) << c.count << " x " << c.length;
+        modelFree(model);
+    }
+}
+
 TEST(QueryBox, LayerBoundsAndMirroredModelBox) {
     Model* model = newModel();
     modelAddPoint(model, 1, 0, 0, 0);

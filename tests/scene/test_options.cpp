@@ -79,4 +79,26 @@ TEST(SceneOptions, ResetKeepsOrRestoresTheOptions) {
     EXPECT_EQ(gScene.normalizeNormals, 0);
 }
 
+TEST(SceneOptions, TheTenTheApplicationShowsAreOneTableInPositionOrder) {
+    // The application's positions: its render options, its saved order, its bar's flags.
+    const char* const words[SceneOptionCount] = {"wireframe", "textures", "transparency", "lighting", "normals",
+                                                 "reflect",   "mirror",   "points",       "triangles", "lines"};
+    int32_t defaults[SceneOptionCount];
+    for (int32_t& d : defaults) d = -1;
+    sceneOptionDefaults(defaults);
+    for (int32_t i = 0; i < SceneOptionCount; i++) {
+        const SceneOptionEntry& e = sceneOptionTable[i];
+        EXPECT_EQ(e.position, i) << words[i];
+        EXPECT_STREQ(e.word, words[i]);
+        const FlagCase* match = nullptr;
+        for (const FlagCase& c : Flags)
+            if (c.flag == e.flag) match = &c;
+        ASSERT_NE(match, nullptr) << words[i];
+        EXPECT_STREQ(match->name, words[i]);  // the flag of that name
+        EXPECT_EQ(e.set, match->setter) << words[i];
+        EXPECT_EQ(e.defaultValue, match->fallback) << words[i];
+        EXPECT_EQ(defaults[i], match->fallback) << words[i];
+    }
+}
+
 }  // namespace
