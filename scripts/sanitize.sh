@@ -21,7 +21,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 preload="$(gcc -print-file-name=libasan.so)"
 driver=$(find /usr/lib /usr/lib64 -name swrast_dri.so 2>/dev/null | head -n 1 || true)
 [ -n "$driver" ] && preload="$preload $driver"
-(cd build-asan && xvfb-run -a -s "-screen 0 1024x768x24" env LD_PRELOAD="$preload" ctest --output-on-failure -j "$jobs")
+(cd build-asan && xvfb-run -a -s "-screen 0 1024x768x24 -noreset" env LD_PRELOAD="$preload" ctest --output-on-failure -j "$jobs")
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTU_FUZZ=ON >/dev/null

@@ -13,7 +13,9 @@ cd build
 # test removes what it made. (Other programs on the machine may use the usual one meanwhile.)
 TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/vantu-suite-XXXXXX")
 export TMPDIR
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$jobs"
+# The X server is started with -noreset: one that resets when its last client leaves drops a test
+# that connects meanwhile, which the tests running side by side do all the time.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --output-on-failure -j "$jobs"
 
 # Each test above runs in a process of its own. Every in-process binary runs once more as a whole,
 # in shuffled order and twice over: first those that need no display, then those that do, under
@@ -21,7 +23,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$jobs"
 # The end-to-end binaries start a program of their own per test and are not listed.
 bash ../scripts/whole.sh tests/nongl_binaries.txt
 echo "test: every non-GL binary passed whole, shuffled and repeated"
-xvfb-run -a -s "-screen 0 1024x768x24" bash ../scripts/whole.sh tests/gl_binaries.txt
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash ../scripts/whole.sh tests/gl_binaries.txt
 echo "test: every GL binary passed whole, shuffled and repeated"
 
 left=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | wc -l)

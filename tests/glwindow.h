@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testdisplay.h"
 #include "testutil.h"
 #include "toolkit/view.h"
 #include "toolkit/window.h"
@@ -32,7 +33,9 @@ inline bool glTestSawReshape() {
 
 // vantuInit with a window of that size and a handler that records every event; the frame pause
 // is 0. Waits until the window is shown (its first reshape), then forgets the recorded events.
+// The display is held first (testDisplayHold), so the window's connection cannot meet a reset.
 inline void glTestOpenWindow(int width = 640, int height = 480) {
+    testDisplayHold();
     vantuSetFramePause(0);
     vantuInit("GL test", width, height, 0, glTestRecordEvent);
     glTestPumpUntil(glTestSawReshape);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "helper_appkit.h"
+#include "testdisplay.h"
 #include "testutil.h"
 #include "app/build.h"
 #include "app/frame.h"
@@ -22,6 +23,7 @@
 #include "common/strings.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
+#include "testdisplay.h"
 #include "testutil.h"
 #include "toolkit/panel.h"
 #include "toolkit/tga.h"
@@ -105,6 +107,8 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args) 
     argv.clear();
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
+    // The display is held first, so the window's connection cannot meet an X server's reset.
+    if (!testDisplayHold()) return false;
     startupInit((int)words.size(), argv.data());
 
     VantuEvent reshape;

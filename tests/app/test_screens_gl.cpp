@@ -13,6 +13,7 @@
 #include "app/state.h"
 #include "helper_appkit.h"
 #include "helper_appwindow.h"
+#include "testdisplay.h"
 #include "testutil.h"
 #include "toolkit/panel.h"
 #include "toolkit/window.h"
@@ -263,6 +264,8 @@ TEST_P(AppStartFailureGlDeathTest, PrintsTheTwoLinesAndExitsWithOne) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     static char program[] = "tessimo", ipad[] = "-ipad";
     static char* argv[] = {program, ipad, nullptr};
+    // The display is held first, so a window opened before the check meets no X server's reset.
+    ASSERT_TRUE(testDisplayHold());
     // The lines go to the console (stdout); the death test reads stderr.
     EXPECT_EXIT(
         {

@@ -15,6 +15,8 @@ foreach(src ${vantu_e2e_srcs})
     VANTU_KIT_DIR="${CMAKE_BINARY_DIR}/kit"
     VANTU_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(${target} tessimo kit)
+  # The limit only ends a hung test: building the whole kit takes 90 seconds when every core is
+  # busy, and each of its waits ends as soon as what it waits for holds.
   gtest_discover_tests(${target} TEST_PREFIX "e2e_" DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS gl TIMEOUT 120)
+                       PROPERTIES LABELS gl TIMEOUT 600)
 endforeach()

@@ -86,26 +86,29 @@ bool placeAndGlue(E2eSession* s, const E2eKit& kit, int node, int slot, std::vec
         *built = glued;
         return true;
     }
-    // The axes shown once the handles' fly-in ended (two readings alike) are the displaced ones:
-    // after the last of them snaps the part is glued, and whatever the scene then shows in a
-    // handle's colour is not a handle. On a busy machine two readings can be alike while the
-    // fly-in has not drawn its next frame, so an axis can still show once those are in place:
-    // until the parent's bar is back, every axis still shown is snapped as well.
-    for (int round = 0; round < 4; round++) {
+    // Until the parent's bar is back (the part glued), every axis whose handles show once a
+    // reading repeats the one before is snapped. On a busy machine two readings can be alike while
+    // the fly-in has not drawn its next frame, so an axis can show again once those are in place,
+    // and a snap can miss a handle that was still moving: both are taken again, until the glue or
+    // a generous deadline. Only a shot that shows the parent's bar marks the part built.
+    double end = e2eNowSeconds() + 4 * e2eWaitSeconds;
+    std::string lastWhy = "no axis showed";
+    for (;;) {
         std::vector<std::string> bar;
-        std::vector<int> last = {-1};
-        e2eWaitUntil(s, 3.0, [&](const E2eImage& shot) {
+        std::vector<int> last = {-1}, axes;
+        e2eWaitUntil(s, std::max(0.0, end - e2eNowSeconds()), [&](const E2eImage& shot) {
             bar = e2eBarIds(shot, kit.tree, kit.pictures);
-            std::vector<int> axes = e2eAxesShown(s);
+            axes = e2eAxesShown(s);
             bool same = axes == last;
             last = axes;
             return bar == parent || (same && !axes.empty());
         });
-        if (bar == parent || last.empty() || last == std::vector<int>{-1}) break;
-        if (!e2eSnapAll(s, last, why)) {
-            *why = kit.tree[node].id + ": " + *why;
+        if (bar == parent) break;
+        if (e2eNowSeconds() > end) {
+            *why = kit.tree[node].id + " was not glued in time (" + lastWhy + "), bar " + e2eBarText(s, kit);
             return false;
         }
+        e2eSnapAll(s, axes, &lastWhy);  // a miss is taken again on the next reading
     }
     (*built)[node] = true;
     return true;

@@ -155,7 +155,16 @@ TEST_F(PlatformSound, StopEndsTheSoundAndLetsANoStopSoundStart) {
 }
 
 // SDL's event loop comes with the audio subsystem; it must not take Ctrl+C away from the program.
+// It installs its own handlers only over the default ones, and a process started in the background
+// by a shell inherits SIGINT ignored: both are set to the default before any test opens the device.
+const bool signalsAtDefault = [] {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    return true;
+}();
+
 TEST_F(PlatformSound, LeavesTheProgramsSignalHandlingAlone) {
+    ASSERT_TRUE(signalsAtDefault);
     ASSERT_EQ(playExact(makeWav(44100, 2, 16, 50), 0), 1);
     for (int sig : {SIGINT, SIGTERM}) {
         struct sigaction current {};
