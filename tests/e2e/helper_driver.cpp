@@ -885,7 +885,7 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
             stickyButton(s, axis, &bx, &by, &size);
             if (!e2eClickButton(s, bx, by, size)) return fail("xdotool failed");
             before = E2eHandles();
-            e2eWaitUntil(s, 3.0, [&](const E2eImage& shot) {
+            e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) {
                 h = e2eFindHandles(s, shot, axis, true);
                 bool still = h.count > 0 && h.count == before.count;
                 for (int i = 0; still && i < h.count; i++)
@@ -905,7 +905,7 @@ bool e2eSnapAxis(E2eSession* s, int axis, std::string* why) {
         if (!e2eXdotool(s, {"mousemove", std::to_string(mx), std::to_string(my), "mousedown", "1"}))
             return fail("xdotool failed");
         // The pressed handle's axis becomes the one being moved: its handles are drawn fully.
-        bool grabbed = e2eWaitUntil(s, 2.0, [&](const E2eImage& shot) {
+        bool grabbed = e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) {
             E2eHandles g = e2eFindHandles(s, shot, axis, true);
             return g.count > 0;
         });

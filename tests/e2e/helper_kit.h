@@ -23,7 +23,7 @@ int e2eNodeIndex(const E2eKit& kit, const std::string& id);
 // cut or padded with "" to the six buttons the window shows.
 std::vector<std::string> e2eExpectedBar(const E2eKit& kit, int node, const std::vector<bool>& built);
 // Takes screenshots until the bar shows those ids; false when seconds pass first.
-bool e2eWaitBar(E2eSession* s, const E2eKit& kit, const std::vector<std::string>& ids, double seconds = 15.0);
+bool e2eWaitBar(E2eSession* s, const E2eKit& kit, const std::vector<std::string>& ids, double seconds = e2eWaitSeconds);
 // The bar button of a node in the last screenshot (its index in the bar), or -1.
 int e2eBarSlot(E2eSession* s, const E2eKit& kit, const std::string& id);
 // Ids as "[a][b][]..." for failure messages; e2eBarText gives the bar of the last screenshot so.
@@ -48,7 +48,7 @@ bool e2eChooseMode(E2eSession* s, const std::string& mode);
 // the picture of a TGA file and presses its button. false with a reason.
 bool e2ePickGridImage(E2eSession* s, const std::string& path, std::string* why);
 // Takes screenshots until two in a row show the rectangle alike.
-bool e2eWaitStill(E2eSession* s, E2eRect r, double seconds = 5.0);
+bool e2eWaitStill(E2eSession* s, E2eRect r, double seconds = e2eWaitSeconds);
 
 // ---- Axis handles -------------------------------------------------------------------------------
 
@@ -58,7 +58,7 @@ bool e2eWaitStill(E2eSession* s, E2eRect r, double seconds = 5.0);
 // is placed, as the handles are) counts as shown too.
 std::vector<int> e2eAxesShown(E2eSession* s);
 // Takes screenshots until exactly those axes show handles.
-bool e2eWaitAxes(E2eSession* s, const std::vector<int>& axes, double seconds = 10.0);
+bool e2eWaitAxes(E2eSession* s, const std::vector<int>& axes, double seconds = e2eWaitSeconds);
 
 // ---- Saved state --------------------------------------------------------------------------------
 

@@ -273,11 +273,11 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
 
     for (const ToggleCase& t : Toggles) {
         SCOPED_TRACE(t.what);
-        ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
+        ASSERT_TRUE(e2eWaitStill(&session, Scene, e2eWaitSeconds));
         E2eImage before = session.last;
         ASSERT_TRUE(e2eClickBar(&session, t.action));
         if (t.moves) {
-            EXPECT_TRUE(e2eWaitUntil(&session, 4.0, [&](const E2eImage& shot) {
+            EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
                 return e2eCountChanged(before, shot, Scene, 24) > 1000;
             })) << e2eCountChanged(before, session.last, Scene, 24) << " pixels changed";
         } else {
@@ -311,7 +311,7 @@ TEST_F(BadActionList, ThirteenActionsGiveTwelveTogglesAndBadStepsAreSkipped) {
     }
     ASSERT_TRUE(ended) << "the last toggle shows picture " << pictureAt(session.last, lastX, e2eBarY, off);
     // The twelfth toggle plays only its own steps, which name no model: nothing moves.
-    ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
+    ASSERT_TRUE(e2eWaitStill(&session, Scene, e2eWaitSeconds));
     E2eImage before = session.last;
     ASSERT_TRUE(e2eClickButton(&session, lastX, e2eBarY));
     EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return pictureAt(shot, lastX, e2eBarY, on) == 11; }))
@@ -380,12 +380,12 @@ void takeViews(E2eSession* s, const E2eKit& kit, Views* views) {
     const std::vector<bool> none(kit.tree.size(), false);
     ASSERT_TRUE(e2eStartKit(s, kit));
     ASSERT_TRUE(e2eEnterMain(s, kit, none)) << e2eBarText(s, kit);
-    ASSERT_TRUE(e2eWaitStill(s, Scene, 8.0));
+    ASSERT_TRUE(e2eWaitStill(s, Scene, e2eWaitSeconds));
     views->root = s->last;
     ASSERT_TRUE(e2eClickBar(s, e2eBarSlot(s, kit, "pedal")));
     ASSERT_TRUE(e2eWaitBar(s, kit, e2eExpectedBar(kit, e2eNodeIndex(kit, "pedal"), none))) << e2eBarText(s, kit);
     ASSERT_TRUE(e2eWaitAxes(s, {0, 1}));
-    ASSERT_TRUE(e2eWaitStill(s, Scene, 8.0));
+    ASSERT_TRUE(e2eWaitStill(s, Scene, e2eWaitSeconds));
     views->pedal = s->last;
 }
 
@@ -432,7 +432,7 @@ TEST_P(OddNames, PaintReplacesTheFileTheTextureNameComesTo) {
     ASSERT_TRUE(e2eClickBar(&session, e2eBarSlot(&session, kit, "pedal")));
     ASSERT_TRUE(e2eWaitBar(&session, kit, e2eExpectedBar(kit, e2eNodeIndex(kit, "pedal"), none)))
         << e2eBarText(&session, kit);
-    ASSERT_TRUE(e2eWaitStill(&session, Scene, 8.0));
+    ASSERT_TRUE(e2eWaitStill(&session, Scene, e2eWaitSeconds));
     const E2eImage before = session.last;
     // The pedal's one paint button follows the bar's two buttons; it opens the image grid.
     ASSERT_TRUE(e2eClickButton(&session, e2eBarX + 2 * e2eBarStep, e2eBarY, e2eSmall));

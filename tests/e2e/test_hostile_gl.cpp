@@ -64,7 +64,7 @@ TEST_F(E2eTest, PaintThroughASubFolderSwappedForALinkOutOfTheKitWritesNothingThe
         fs::rename(kitFolder + "/sub", kitFolder + "/sub-was");
         fs::create_directory_symlink(outside, kitFolder + "/sub");
     });
-    ASSERT_TRUE(e2eWaitLine(&session, "Target ./drummock/sub/pedalgrip.tga", 10.0));
+    ASSERT_TRUE(e2eWaitLine(&session, "Target ./drummock/sub/pedalgrip.tga", e2eWaitSeconds));
     // The reload that follows reads through the link no more than the copy wrote through it.
     e2ePause(1.0);
     EXPECT_EQ(names(outside), std::vector<std::string>{"pedalgrip.tga"});
@@ -128,7 +128,7 @@ TEST_F(E2eTest, PaintOverAFileSizeLimitKeepsTheOldTextureAndTheProgramRunning) {
     ASSERT_TRUE(e2eStartDisplay(&session));
     ASSERT_TRUE(e2eStartKit(&session, kit));
     paintPedal(&session, kit, "checks.tga", [] {});
-    ASSERT_TRUE(e2eWaitLine(&session, "Target ./drummock/pedalgrip.tga", 10.0))
+    ASSERT_TRUE(e2eWaitLine(&session, "Target ./drummock/pedalgrip.tga", e2eWaitSeconds))
         << "ended with " << (e2eWaitExit(&session, 1.0) ? session.exitCode : -1);
     e2ePause(1.0);
     EXPECT_FALSE(e2eWaitExit(&session, 0.5)) << "the program ended with " << session.exitCode;

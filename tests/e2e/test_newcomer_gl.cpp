@@ -78,7 +78,7 @@ bool startWith(E2eSession* s, const Layout& l, E2eKit* kit, const std::vector<st
         return false;
     }
     if (!e2eClick(s, l.width / 2, l.height / 2) ||
-        !e2eWaitUntil(s, 20.0, [&](const E2eImage& shot) { return slotShows(l, shot, 0, kit->pictures[0]); })) {
+        !e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) { return slotShows(l, shot, 0, kit->pictures[0]); })) {
         ADD_FAILURE() << "the root's bar did not show";
         return false;
     }
@@ -102,7 +102,7 @@ TEST_P(FreeScreen, UnbuiltKitLiesBetweenTheTopButtonsAndTheBar) {
     E2eKit kit;
     ASSERT_TRUE(startWith(&session, l, &kit, {}));
     // The root's bar with its four children in place, and the scene still.
-    ASSERT_TRUE(e2eWaitUntil(&session, 15.0, [&](const E2eImage& shot) {
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
         for (int k = 0; k < 5; k++)
             if (!slotShows(l, shot, k, kit.pictures[k == 0 ? 0 : kit.tree[0].children[k - 1]])) return false;
         return true;
@@ -154,7 +154,7 @@ TEST_P(Handles, EveryHandleOfThePlacementIsOnScreenAndClearOfTheBars) {
     if (parent != 0) {
         std::vector<std::string> rootBar = e2eExpectedBar(kit, 0, flags);
         int k = (int)(std::find(rootBar.begin(), rootBar.end(), kit.tree[parent].id) - rootBar.begin());
-        ASSERT_TRUE(e2eWaitUntil(s, 15.0, [&](const E2eImage& shot) { return slotShows(l, shot, k, kit.pictures[parent]); }));
+        ASSERT_TRUE(e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) { return slotShows(l, shot, k, kit.pictures[parent]); }));
         ASSERT_TRUE(clickSlot(s, l, k));
     }
     std::vector<std::string> bar = e2eExpectedBar(kit, parent, flags);
@@ -162,7 +162,7 @@ TEST_P(Handles, EveryHandleOfThePlacementIsOnScreenAndClearOfTheBars) {
     int own = (int)(std::find(bar.begin(), bar.end(), kit.tree[parent].id) - bar.begin());
     ASSERT_LT(k, 6);
     // The node's own button shows at full strength; its children, faded, slide in.
-    ASSERT_TRUE(e2eWaitUntil(s, 15.0, [&](const E2eImage& shot) { return slotShows(l, shot, own, kit.pictures[parent]); }))
+    ASSERT_TRUE(e2eWaitUntil(s, e2eWaitSeconds, [&](const E2eImage& shot) { return slotShows(l, shot, own, kit.pictures[parent]); }))
         << "the bar of " << kit.tree[parent].id << " did not show";
     ASSERT_TRUE(e2eWaitStill(s, {0, l.barY, l.width, l.big}));
     ASSERT_TRUE(clickSlot(s, l, k));
@@ -254,7 +254,7 @@ TEST_F(E2eTest, EachOptionChangesTheFinishedKitAndNormalsShowWhole) {
     const E2eRect scene = {0, l.top, l.width, l.barY - l.top};
     // The options drop in from above.
     E2eImage first = e2eUiImage(&session, "off_wireframe");
-    ASSERT_TRUE(e2eWaitUntil(&session, 20.0, [&](const E2eImage& shot) { return findOnBar(l, shot, first) >= 0; }));
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return findOnBar(l, shot, first) >= 0; }));
     ASSERT_TRUE(e2eWaitStill(&session, {0, 0, l.width, l.height}));
     for (int i = 0; i < 10; i++) {
         SCOPED_TRACE(Options[i]);
@@ -270,13 +270,13 @@ TEST_F(E2eTest, EachOptionChangesTheFinishedKitAndNormalsShowWhole) {
         E2eImage before = session.last;
         ASSERT_TRUE(e2eClick(&session, x + l.big / 2, l.barY + l.big / 2));
         int changed = 0;
-        EXPECT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
+        EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
             changed = e2eCountChanged(before, shot, scene, 24);
             return e2eBestMatchNear(shot, x, l.barY, e2eScaled(on, l.big, l.big), 2) > 0.95 && changed > 1000;
         })) << "changed pixels: " << changed;
         printf("%s: %d pixels changed\n", Options[i], changed);
         ASSERT_TRUE(e2eClick(&session, x + l.big / 2, l.barY + l.big / 2));
-        EXPECT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) {
+        EXPECT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) {
             return e2eBestMatchNear(shot, x, l.barY, e2eScaled(off, l.big, l.big), 2) > 0.95 &&
                    e2eCountChanged(before, shot, scene, 24) < 300;
         })) << "the picture did not come back";
@@ -296,7 +296,7 @@ TEST_F(E2eTest, EachOptionChangesTheFinishedKitAndNormalsShowWhole) {
 
     // The console, complete once the program has ended (Esc): no limit line of the renderer.
     ASSERT_TRUE(e2eKey(&session, "Escape"));
-    ASSERT_TRUE(e2eWaitExit(&session, 10.0));
+    ASSERT_TRUE(e2eWaitExit(&session, e2eWaitSeconds));
     for (const std::string& line : e2eOutputLines(&session))
         EXPECT_EQ(line.find("woops"), std::string::npos) << line;
 }
@@ -332,7 +332,7 @@ TEST_F(E2eTest, WebPageButtonLeavesNoZombie) {
     ASSERT_TRUE(e2eClickButton(&session, 10, 10));  // the menu
     E2eImage web = e2eUiImage(&session, "button_tessimo");
     const int y = 10 + 2 * (l.big + 10);
-    ASSERT_TRUE(e2eWaitUntil(&session, 10.0, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, 10, y, web) < 12.0; }));
+    ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, 10, y, web) < 12.0; }));
     ASSERT_TRUE(e2eClickButton(&session, 10, y));
     double end = e2eNowSeconds() + 20.0;
     while (testReadFile(session.browserLog).empty() && e2eNowSeconds() < end) e2ePause(0.05);

@@ -51,7 +51,7 @@ TEST_F(E2eTest, WebButtonsOpenTheirOwnPages) {
         // The menu opens; the button flies into its place under the full-screen toggle.
         ASSERT_TRUE(e2eClickButton(&session, 10, 10));
         E2eImage button = e2eUiImage(&session, c.image);
-        ASSERT_TRUE(e2eWaitUntil(&session, 10.0,
+        ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds,
                                  [&](const E2eImage& shot) { return e2eBestMatchNear(shot, 10, c.y, button) > 0.9; }))
             << "the web-page button did not appear";
         ASSERT_TRUE(e2eClickButton(&session, 10, c.y));
