@@ -1,6 +1,7 @@
 #include "helper_appwindow.h"
 
 #include <GL/freeglut.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +24,6 @@
 #include "common/strings.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "testdisplay.h"
-#include "testutil.h"
 #include "toolkit/panel.h"
 #include "toolkit/tga.h"
 #include "toolkit/view.h"
@@ -133,6 +132,13 @@ int appWinSettle(int limit) {
         frames++;
     }
     return frames;
+}
+
+void appWinChoose(std::initializer_list<const char*> ids) {
+    for (const char* id : ids) {
+        ASSERT_EQ(1, vantuPressWidget(id)) << id;
+        appWinSettle();
+    }
 }
 
 bool appWinResize(int width, int height) {

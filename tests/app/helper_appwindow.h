@@ -2,6 +2,7 @@
 // fixture kit, with frames, resizes and reads of the picture under the test's control.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ bool appWinStart(const std::string& root, const std::vector<std::string>& args =
 void appWinFrames(int n);
 // Runs frames until nothing is queued and no bar is pending (at most limit); the frames run.
 int appWinSettle(int limit = 40);
+// Presses the named widgets in turn (each must be found), letting the flow settle after each.
+void appWinChoose(std::initializer_list<const char*> ids);
 // Leaves full screen at width x height, waits for the reshape and hands it to the application.
 bool appWinResize(int width, int height);
 // Sends an event of the application's own kind to its handler.

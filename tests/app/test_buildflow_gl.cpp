@@ -55,14 +55,6 @@ void start(int difficulty = -1) {
     ASSERT_TRUE(inBar("asm"));
 }
 
-// Presses the bar buttons in turn, letting the flow settle after each.
-void choose(std::initializer_list<const char*> ids) {
-    for (const char* id : ids) {
-        ASSERT_EQ(1, vantuPressWidget(id)) << id;
-        appWinSettle();
-    }
-}
-
 // Pixels a drag must move along x for the part's x offset to come back to 0, under the modelview
 // and zoom the drag will see.
 int dragPixelsToPlace(float offset) {
@@ -148,7 +140,7 @@ TEST(AppBuildFlowGl, ChoosingAPartStartsPlacingWithItsHandles) {
 TEST(AppBuildFlowGl, DifficultyZeroGluesThePartOnceInTheNextFrame) {
     start(0);
     AppState* s = appState();
-    choose({"asm"});
+    appWinChoose({"asm"});
     ASSERT_EQ(1, vantuPressWidget("plate"));
     // In place from the start: the start itself glues nothing.
     EXPECT_EQ(3, s->inPlace[0] + s->inPlace[1] + s->inPlace[2]);
@@ -257,7 +249,7 @@ TEST(AppBuildFlowGl, StickyMoveSurvivingARestartNeverGluesTheRoot) {
 TEST(AppBuildFlowGl, PressingTheCurrentNodeAgainReloadsItsChildren) {
     start();
     AppState* s = appState();
-    choose({"asm"});
+    appWinChoose({"asm"});
     ASSERT_EQ(node("asm"), buildRecord()->currentNode);
     int before = node("sub")->model;
     ASSERT_GT(before, 0);
@@ -283,7 +275,7 @@ TEST(AppBuildFlowGl, PressingTheCurrentNodeAgainReloadsItsChildren) {
 TEST(AppBuildFlowGl, GlueOfTheLastChildStepsUpOneLevel) {
     start(0);
     AppState* s = appState();
-    choose({"asm", "sub"});
+    appWinChoose({"asm", "sub"});
     ASSERT_EQ(1, vantuPressWidget("peg"));
     appWinFrames(1);
     EXPECT_EQ(1, node("peg")->built);
@@ -302,7 +294,7 @@ TEST(AppBuildFlowGl, GlueOfTheLastChildStepsUpOneLevel) {
     EXPECT_EQ(0, node("sub")->built);
 
     // In its parent's bar the finished sub-assembly is placed like a part, and glued.
-    choose({"asm"});
+    appWinChoose({"asm"});
     ASSERT_TRUE(inBar("sub"));
     ASSERT_EQ(1, vantuPressWidget("sub"));
     EXPECT_EQ(node("sub"), s->placedPart);

@@ -17,13 +17,6 @@ namespace {
 
 PartNode* node(const char* id) { return partsFind(appState(), id); }
 
-void choose(std::initializer_list<const char*> ids) {
-    for (const char* id : ids) {
-        ASSERT_EQ(1, vantuPressWidget(id)) << id;
-        appWinSettle();
-    }
-}
-
 }  // namespace
 
 class AppBuildPressGl : public AppGlCase {};
@@ -31,7 +24,7 @@ class AppBuildPressGl : public AppGlCase {};
 TEST_F(AppBuildPressGl, ThePartBeingPlacedPressedAgainChangesNothing) {
     startKit();
     AppState* s = appState();
-    choose({"base"});
+    appWinChoose({"base"});
     ASSERT_EQ(node("base"), s->placedPart);
     ASSERT_EQ(1, s->placing);
     const int part = s->partModel, handle = buildRecord()->gizmoModel;
@@ -53,16 +46,16 @@ TEST_F(AppBuildPressGl, ThePartBeingPlacedPressedAgainChangesNothing) {
 TEST_F(AppBuildPressGl, TheRootPressedWhilePlacingLetsThePartBeChosenAnew) {
     startKit();
     AppState* s = appState();
-    choose({"base"});
+    appWinChoose({"base"});
     const int first = s->partModel;
     ASSERT_GT(first, 0);
 
-    choose({"kit"});
+    appWinChoose({"kit"});
     EXPECT_EQ(0, s->placing);
     EXPECT_NE(node("base"), s->placedPart);
     ASSERT_NE(nullptr, appWinWidget("asm", "bottom"));
     // The same part chosen again is placed again, with a model of its own.
-    choose({"base"});
+    appWinChoose({"base"});
     EXPECT_EQ(node("base"), s->placedPart);
     EXPECT_EQ(1, s->placing);
     EXPECT_GT(s->partModel, first);
@@ -73,9 +66,9 @@ TEST_F(AppBuildPressGl, TheCurrentFinishedSubAssemblyPressedAgainIsOpenedNotPlac
     startKit();
     AppState* s = appState();
     // At difficulty 0 a part placed is glued by the next frame.
-    choose({"diff0"});
+    appWinChoose({"diff0"});
     ASSERT_EQ(0, s->difficulty);
-    choose({"asm", "sub", "peg"});
+    appWinChoose({"asm", "sub", "peg"});
     ASSERT_EQ(1, node("peg")->built);
     ASSERT_EQ(node("sub"), buildRecord()->currentNode);
     const std::string saved = testReadFile(root + "/drummock/saved_state.dat");

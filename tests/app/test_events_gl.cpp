@@ -23,13 +23,6 @@ void waitUntilClock(unsigned int ms) {
     while (platformMilliseconds() < ms) platformSleep(1);
 }
 
-void choose(std::initializer_list<const char*> ids) {
-    for (const char* id : ids) {
-        ASSERT_EQ(1, vantuPressWidget(id)) << id;
-        appWinSettle();
-    }
-}
-
 }  // namespace
 
 class AppEventsGl : public AppGlCase {};
@@ -104,7 +97,7 @@ TEST_F(AppEventsGl, AReshapePrintsTheWindowSize) {
 
 TEST_F(AppEventsGl, AFrameThatGluesPresentsTwice) {
     startKit();
-    choose({"diff0", "asm"});
+    appWinChoose({"diff0", "asm"});
     // The zoom button, at alpha 0.45 over the background: each present draws it once more over the
     // picture, which the swap leaves in the back buffer.
     const unsigned c = appWinUiColour("button_zoom.tga");

@@ -27,13 +27,6 @@ std::vector<std::string> barButtons(const char* name) {
     return out;
 }
 
-void choose(std::initializer_list<const char*> ids) {
-    for (const char* id : ids) {
-        ASSERT_EQ(1, vantuPressWidget(id)) << id;
-        appWinSettle();
-    }
-}
-
 }  // namespace
 
 class AppPaintBarGl : public AppGlCase {
@@ -52,7 +45,7 @@ protected:
         ASSERT_TRUE(appTestWriteKitFile(root, "second.tga", appTestTGA(8, 8, 0x00FF00)));
         ASSERT_TRUE(appWinStart(root, {"-ipad"}));
         appWinSettle();
-        choose({"paint"});
+        appWinChoose({"paint"});
         ASSERT_EQ(ModePaint, appState()->mode);
     }
 };
@@ -60,14 +53,14 @@ protected:
 TEST_F(AppPaintBarGl, EveryChildIsListedAndTheFinishedRootShowsItsBuildBar) {
     startFinishedKit(3);
     ASSERT_TRUE(inBar("wireframe"));
-    choose({"paint"});
+    appWinChoose({"paint"});
     ASSERT_EQ(ModePaint, appState()->mode);
     EXPECT_FALSE(inBar("wireframe"));
     EXPECT_FALSE(inBar("lines"));
     EXPECT_EQ("286,630", appWinPos("asm", "bottom"));
     EXPECT_EQ("424,630", appWinPos("base", "bottom"));
     // The built children of an assembly are listed too.
-    choose({"asm"});
+    appWinChoose({"asm"});
     EXPECT_EQ("424,630", appWinPos("sub", "bottom"));
     EXPECT_EQ("562,630", appWinPos("plate", "bottom"));
 }
@@ -81,7 +74,7 @@ TEST_F(AppPaintBarGl, ATextureOfSeveralLayersGetsOnePaintButton) {
     for (const std::vector<std::string>& textures : orders) {
         SCOPED_TRACE(textures[1] + " " + textures[2]);
         startWithBaseTextures(textures);
-        choose({"base"});
+        appWinChoose({"base"});
         // After the root and the part: the paint buttons from 424, 74 apart.
         ASSERT_EQ(424, appState()->barEndX);
         EXPECT_EQ(std::vector<std::string>{"basetex.tga@424"}, barButtons("basetex.tga"));
@@ -93,7 +86,7 @@ TEST_F(AppPaintBarGl, OpeningTheMenuOrPressingTheRootClosesTheImageGrid) {
     startWithBaseTextures({"basetex.tga"});
     ASSERT_EQ(0, mkdir((root + "/drummock/textures").c_str(), 0755));
     ASSERT_TRUE(appTestWriteKitFile(root, "textures/a.tga", appTestTGA(8, 8, 0x2020A0)));
-    choose({"base"});
+    appWinChoose({"base"});
     // The root is pressed last: the part's paint button goes with its bar. The grid is closed at
     // once, before the root's bar comes.
     for (const char* press : {"menu", "kit"}) {
