@@ -197,13 +197,16 @@ SceneContext* sceneAllocArrays(SceneContext* scene) {
     }
 
     // The captures kept: the vertices used so far, when they and the new models (the entries not
-    // yet cleared since their registration) fit the arrays together.
+    // yet cleared since their registration) fit the arrays together, and no model was closed since
+    // the last rebuild (its captures would stay counted among them while an earlier model not yet
+    // drawn still needs its room).
     int64_t fresher = 0;
     modelEach<SceneEntry>(scene->registry, [&](SceneEntry* e) {
         if (!e->overlay && e->model && !e->cacheClean) fresher += e->vertices;
     });
     int64_t keep = scene->positions && scene->vertexCount > 0 ? scene->vertexCount : 0;
-    if (keep + fresher > vertices) keep = 0;
+    if (scene->capturesStale || keep + fresher > vertices) keep = 0;
+    scene->capturesStale = 0;
     // Every primitive not kept is to be captured again. Models whose caches nothing could have set
     // since they were last reset (no capture since the last rebuild) are skipped.
     bool used = scene->drawCachesUsed != 0;

@@ -116,6 +116,8 @@ struct SceneContext {
     float* reflectUvs;            // 2 per vertex, written by the pass that draws with them
     int32_t vertexStorage;        // vertices the five arrays have room for (at least the capacity)
     int32_t drawCachesUsed;       // 1 once a primitive was captured since the last rebuild
+    int32_t capturesStale;        // 1 once a model was closed since the last rebuild: the vertices
+                                  // used so far hold its captures, so the next rebuild keeps none
     int32_t lineFill;             // line arrays (normals display): fill flag, used, capacity
     int32_t lineVertexCount;
     int32_t lineVertexCapacity;

@@ -94,6 +94,7 @@ void sceneFree(SceneContext* scene) {
 // Releases and frees a registered model and removes its registry entry.
 static void unregisterModel(SceneContext* scene, Model* model) {
     int32_t id = model->id;
+    scene->capturesStale = 1;
     sceneReleaseModel(scene, model);
     modelFree(model);
     vantuTableRemove(&scene->registry, id);
@@ -171,6 +172,7 @@ int32_t sceneCloseAll(SceneContext* scene) {
         entry->model = nullptr;
     });
     vantuTableClear(&scene->registry);
+    scene->capturesStale = 1;
     sceneSetSize(scene, 100.0f);
     sceneDrawText(scene, "Ready");
     return 1;

@@ -2,6 +2,7 @@
 // go to a recording stand-in.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,46 @@ TEST_F(Arrays, LoadingPartByPartCapturesEachPartOnce) {
     long long small = kit(50);
     EXPECT_TRUE(testGrowsLinearly("vertices to capture again or copy, for n parts loaded one a frame", 50, small,
                                   kit(200)));
+}
+
+// Closings between loads, with models loaded but not yet drawn: the vertices used so far still
+// hold the closed models' captures, so keeping them would leave no room for a model loaded
+// earlier and not yet drawn. Every model stays drawn whole, with no limit message.
+TEST_F(Arrays, ModelsClosedBetweenLoadsLeaveRoomForEveryModelStillOpen) {
+    FakeGL gl;
+    const std::string quad = "layer a 1 1 1 double\n" + renderTestQuad(1, 0, 0, 1, 1, 0);
+    struct Step {
+        const char* name;
+        std::vector<std::string> ops;  // "load x", "close x", "render"
+    } const cases[] = {
+        {"a closed after b was loaded", {"load a", "render", "load b", "close a", "load c", "render"}},
+        {"a closed before b was loaded", {"load a", "render", "close a", "load b", "load c", "render"}},
+        {"two closed, one left undrawn", {"load a", "load b", "render", "load c", "close a", "close b", "load d", "render"}},
+    };
+    for (const Step& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, int32_t> ids;
+        for (const std::string& op : c.ops) {
+            if (op == "render") {
+                sceneRender(&scene);
+            } else if (op.rfind("load ", 0) == 0) {
+                ids[op.substr(5)] = load(op.substr(5), quad);
+                ASSERT_NE(ids[op.substr(5)], 0);
+            } else {
+                ASSERT_EQ(sceneCloseModel(&scene, ids[op.substr(6)]), 1);
+                ids.erase(op.substr(6));
+            }
+        }
+        testing::internal::CaptureStdout();
+        gl.clear();
+        sceneRender(&scene);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(scene.trianglesDrawn, 2 * (int32_t)ids.size());
+        EXPECT_LE(scene.vertexCount, scene.vertexCapacity);
+        for (auto& draw : gl.draws) EXPECT_LE(draw.first + draw.count, scene.vertexCapacity);
+        sceneReset(&scene, 1);
+        sceneFreeArrays(&scene);
+    }
 }
 
 // Arrays grown with room to spare still refuse at the capacity the models need, and report that
