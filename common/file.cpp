@@ -340,6 +340,9 @@ int fileIsRelativeName(const char* name, int plainName) {
         const char* end = c;
         while (*end && *end != '/' && *end != '\\') end++;
         if (end - c == 2 && c[0] == '.' && c[1] == '.') return 0;
+        // ".~<name>.tmp" is the program's own temporary file beside a file it writes: data may not
+        // name it, so nothing a kit reads or paints is ever taken for one.
+        if (end - c >= 6 && c[0] == '.' && c[1] == '~' && std::memcmp(end - 4, ".tmp", 4) == 0) return 0;
         c = *end ? end + 1 : end;
     }
     return 1;

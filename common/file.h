@@ -94,7 +94,8 @@ char** fileListDir(const char* path);
 void fileFreeList(char** list);
 // 1 when a name read from data may be joined below a folder: not empty, not absolute (neither '/'
 // nor '\' first, nor a drive letter: an ASCII letter and ':', as in "C:x" or "a:1") and without a
-// ".." component (either separator). With plainName set, also without '/', '\' or a leading '.'
+// ".." component (either separator), and with no component named as the program's temporary
+// files are (".~" first and ".tmp" last). With plainName set, also without '/', '\' or a leading '.'
 // (a single file name). 0 otherwise. Where the name leads through links is checked when it is
 // opened, inside the folder confined for it (platform/platform.h).
 int fileIsRelativeName(const char* name, int plainName);

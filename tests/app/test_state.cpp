@@ -120,6 +120,11 @@ TEST(PathSafeName, RefusesNamesThatLeaveTheKitFolder) {
         {"a:1", 1, 0},           // a drive letter and ':' is absolute, also as a part id
         {"1:a", 1, 1},           // ':' after anything else is a plain character
         {":x.tga", 0, 1},
+        {".~grip.tga.tmp", 0, 0},      // the name of a temporary file the program writes
+        {"sub/.~grip.tga.tmp", 0, 0},
+        {".~grip.tga", 0, 1},          // not ending in ".tmp": a plain hidden name
+        {"grip.tga.tmp", 0, 1},
+        {"~grip.tmp", 1, 1},
         {"", 0, 0},
         {"", 1, 0},
         {nullptr, 0, 0},
