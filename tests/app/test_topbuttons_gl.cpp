@@ -80,7 +80,9 @@ TEST_F(AppTopButtonsGl, WebButtonsLeaveFullScreenAndOpenTheirOwnAddress) {
         }
         ASSERT_EQ(1, vantuPressWidget("menu"));
         ASSERT_EQ(1, s->menuOpen);
-        const char* address = screensWebAddresses[c.button];
+        // The two pages, as the buttons are named and as the browser must be given them.
+        static const char* const pages[2] = {"https://www.example.com/tessimo/", "https://www.example.org/quorbel/"};
+        const char* address = pages[c.button];
         ASSERT_TRUE(visible(address, "topleft"));
         ASSERT_EQ(1, vantuPressWidget(address));
         EXPECT_EQ(std::string(address) + "\n", browserLog());
