@@ -303,8 +303,8 @@ TEST_F(E2eTest, EachOptionChangesTheFinishedKitAndNormalsShowWhole) {
 
 // ---- The web pages --------------------------------------------------------------------------------
 
-// Children of the process that have ended and are not reaped.
-int zombieChildren(pid_t parent) {
+// Children of the process: all of them, or only those that have ended and are not reaped.
+int childrenOf(pid_t parent, bool endedOnly) {
     int count = 0;
     DIR* dir = opendir("/proc");
     if (!dir) return -1;
@@ -317,7 +317,7 @@ int zombieChildren(pid_t parent) {
         std::istringstream rest(text.substr(close + 1));
         char state = 0;
         long ppid = 0;
-        if (rest >> state >> ppid && ppid == parent && state == 'Z') count++;
+        if (rest >> state >> ppid && ppid == parent && (!endedOnly || state == 'Z')) count++;
     }
     closedir(dir);
     return count;
@@ -334,13 +334,16 @@ TEST_F(E2eTest, WebPageButtonLeavesNoZombie) {
     const int y = 10 + 2 * (l.big + 10);
     ASSERT_TRUE(e2eWaitUntil(&session, e2eWaitSeconds, [&](const E2eImage& shot) { return e2eBestDiffNear(shot, 10, y, web) < 12.0; }));
     ASSERT_TRUE(e2eClickButton(&session, 10, y));
-    double end = e2eNowSeconds() + 20.0;
+    double end = e2eNowSeconds() + e2eWaitSeconds;
     while (testReadFile(session.browserLog).empty() && e2eNowSeconds() < end) e2ePause(0.05);
     ASSERT_FALSE(testReadFile(session.browserLog).empty()) << "the browser was not started";
-    int zombies = 1;
-    end = e2eNowSeconds() + 20.0;
-    while ((zombies = zombieChildren(session.program)) != 0 && e2eNowSeconds() < end) e2ePause(0.05);
-    EXPECT_EQ(zombies, 0);
+    // The recorder ends at once: the program is left with no child at all, neither the recorder
+    // still running nor an ended one that was not reaped (a zombie).
+    int children = 1;
+    end = e2eNowSeconds() + e2eWaitSeconds;
+    while ((children = childrenOf(session.program, false)) != 0 && e2eNowSeconds() < end) e2ePause(0.05);
+    EXPECT_EQ(childrenOf(session.program, true), 0) << "a zombie is left";
+    EXPECT_EQ(children, 0);
     // Still running and answering.
     EXPECT_FALSE(e2eWaitExit(&session, 0.5));
 }
