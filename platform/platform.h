@@ -83,8 +83,10 @@ int platformConfineEnd(const char* folder);
 // Creates and opens for writing ("wb") the temporary file of target in target's folder (after case
 // resolution), with the target's permissions when it is a regular file. Its name is fixed for the
 // target (".~" and the target's name, cut to 200 bytes, then ".tmp"), so one left by a crash is
-// replaced by the next write of that target instead of staying beside it. Writes the temporary
-// file's path into tempOut. NULL on failure.
+// replaced by the next write of that target instead of staying beside it. The file stays locked
+// until platformReplaceFile or platformRemoveFile is given its path: meanwhile another writer of
+// the target (another copy of the program) fails here, and those two touch only the file this
+// process wrote. Writes the temporary file's path into tempOut. NULL on failure.
 FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize);
 // Flushes the stream and forces its bytes to the disk. 1, or 0 on failure.
 int platformSyncFile(FILE* file);

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -486,6 +487,30 @@ void platformListingCacheEnd() {
 // The fixed temporary name of a target name.
 static std::string temporaryName(const std::string& name) { return ".~" + name.substr(0, 200) + ".tmp"; }
 
+// The temporary files this process is writing, by path, each with a descriptor of its own that
+// holds an exclusive lock on it until it is renamed over its target or removed: a second writer of
+// the same target (another copy of the program) finds the lock and fails instead of writing into
+// the same file.
+static std::unordered_map<std::string, int> tempLocks;
+
+// Whether the name in the folder still holds the temporary file locked at path (no other writer
+// has put one of its own there); true for a path this process is not writing.
+static bool tempStillHeld(const std::string& path, int folder, const std::string& name) {
+    auto it = tempLocks.find(path);
+    if (it == tempLocks.end()) return true;
+    struct stat held, named;
+    return fstat(it->second, &held) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Lets go of the lock on the temporary file at path, when this process holds one.
+static void dropTempLock(const std::string& path) {
+    auto it = tempLocks.find(path);
+    if (it == tempLocks.end()) return;
+    close(it->second);
+    tempLocks.erase(it);
+}
+
 FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize) {
     if (!target || !*target || !tempOut || tempSize == 0) return nullptr;
     std::string name, folderText;
@@ -497,10 +522,22 @@ FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize) {
         close(folder);
         return nullptr;
     }
-    // One left by a crash is this program's own: it goes, and the new one is made in its place.
-    unlinkat(folder, temp.c_str(), 0);
-    int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // One left by a crash is this program's own and is taken over; one another writer holds
+    // locked is left to it, and this write fails.
+    if (tempLocks.count(path)) {
+        close(folder);
+        return nullptr;
+    }
+    int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat own;
+    if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) ||
+                    own.st_nlink != 1 || ftruncate(fd, 0) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    int lock = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (lock < 0) {
+        if (fd >= 0) close(fd);
         close(folder);
         return nullptr;
     }
@@ -518,10 +555,12 @@ FILE* platformCreateTemp(const char* target, char* tempOut, size_t tempSize) {
     if (!file) {
         close(fd);
         unlinkat(folder, temp.c_str(), 0);
+        close(lock);
         close(folder);
         return nullptr;
     }
     close(folder);
+    tempLocks[path] = lock;
     std::memcpy(tempOut, path.c_str(), path.size() + 1);
     return file;
 }
@@ -537,8 +576,11 @@ int platformReplaceFile(const char* from, const char* target) {
     std::string fromName, targetName;
     int fromFolder = openFolderOf(from, &fromName, nullptr);
     int targetFolder = openFolderOf(target, &targetName, nullptr);
-    bool ok = fromFolder >= 0 && targetFolder >= 0 &&
+    // A temporary file of this process's is renamed only while its name still holds the file
+    // written; its lock is let go after the rename.
+    bool ok = fromFolder >= 0 && targetFolder >= 0 && tempStillHeld(from, fromFolder, fromName) &&
               renameat(fromFolder, fromName.c_str(), targetFolder, targetName.c_str()) == 0;
+    dropTempLock(from);
     if (fromFolder >= 0) close(fromFolder);
     if (targetFolder >= 0) close(targetFolder);
     return ok ? 1 : 0;
@@ -548,8 +590,14 @@ int platformRemoveFile(const char* path) {
     if (!path || !*path) return 0;
     std::string name;
     int folder = openFolderOf(path, &name, nullptr);
-    if (folder < 0) return 0;
-    bool ok = unlinkat(folder, name.c_str(), 0) == 0;
+    if (folder < 0) {
+        dropTempLock(path);
+        return 0;
+    }
+    // A temporary file of this process's is removed only while its name still holds the file
+    // written: never one another writer has put there since.
+    bool ok = tempStillHeld(path, folder, name) && unlinkat(folder, name.c_str(), 0) == 0;
+    dropTempLock(path);
     close(folder);
     return ok ? 1 : 0;
 }

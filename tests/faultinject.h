@@ -1,8 +1,8 @@
 // Fault injection for the safe file write (temporary file, write, flush, sync, close, rename): the
 // test binary itself defines the C library functions those steps call, so every call lands here
 // first and goes on to the C library unless a fault is armed for that step. Only the temporary
-// files of the write are touched: a temporary file is one that openat created new (O_CREAT |
-// O_EXCL) under a name that starts with ".~", and its descriptor, stream and name are followed
+// files of the write are touched: a temporary file is one that openat opened to create (O_CREAT)
+// under a name that starts with ".~", and its descriptor, stream and name are followed
 // until it is closed, renamed or removed; every other file, stream and call passes through
 // unchanged.
 //
@@ -87,7 +87,7 @@ inline int faultFired() {
 
 // A temporary file of the write: made new, under a name that starts with ".~".
 inline bool isTemporaryCreate(const char* name, int flags) {
-    return (flags & O_CREAT) && (flags & O_EXCL) && name && std::strncmp(name, ".~", 2) == 0;
+    return (flags & O_CREAT) && name && std::strncmp(name, ".~", 2) == 0;
 }
 
 extern "C" int openat(int dirfd, const char* name, int flags, ...) {

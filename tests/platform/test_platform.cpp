@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -215,10 +217,21 @@ TEST_F(PlatformFiles, TemporaryFileIsReplacedOverTheTargetKeepingItsPermissions)
 TEST_F(PlatformFiles, TemporaryFileHasOneNamePerTargetAndTakesOverOneLeftBehind) {
     ASSERT_TRUE(testWriteFile(dir + "/Data/.~new.dat-a1b2c3", "someone else's"));
     char first[512], second[512], other[512];
-    FILE* a = platformCreateTemp((dir + "/Data/new.dat").c_str(), first, sizeof first);
-    ASSERT_NE(a, nullptr);
-    std::fputs("left by a crash", a);
-    std::fclose(a);
+    // A writer that ends between its create and its rename: a child process, gone with its lock.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FILE* a = platformCreateTemp((dir + "/Data/new.dat").c_str(), first, sizeof first);
+        if (!a) _exit(1);
+        std::fputs("left by a crash", a);
+        std::fflush(a);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::snprintf(first, sizeof first, "%s", (dir + "/Data/.~new.dat.tmp").c_str());
+    EXPECT_EQ(testReadFile(first), "left by a crash");
     FILE* b = platformCreateTemp((dir + "/Data/new.dat").c_str(), second, sizeof second);
     ASSERT_NE(b, nullptr);
     std::fclose(b);
@@ -234,6 +247,46 @@ TEST_F(PlatformFiles, TemporaryFileHasOneNamePerTargetAndTakesOverOneLeftBehind)
     EXPECT_EQ(platformRemoveFile(other), 1);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/Data"), fs::directory_iterator()), 3);
+}
+
+// Two writers of one target (two copies of the program): while one holds the temporary file, the
+// other's create fails and the first's bytes are what the target gets, whole.
+TEST_F(PlatformFiles, ASecondWriterOfATargetFailsWhileTheFirstHoldsItsTemporaryFile) {
+    const std::string target = dir + "/Data/state.dat";
+    ASSERT_TRUE(testWriteFile(target, "old"));
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char temp[512];
+        FILE* f = platformCreateTemp(target.c_str(), temp, sizeof temp);
+        if (!f) _exit(1);
+        std::fputs("first writer", f);
+        std::fflush(f);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(2);
+        bool ok = platformSyncFile(f) && std::fclose(f) == 0 && platformReplaceFile(temp, target.c_str());
+        _exit(ok ? 0 : 3);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    char temp[512];
+    FILE* second = platformCreateTemp(target.c_str(), temp, sizeof temp);
+    EXPECT_EQ(second, nullptr) << "the second writer got the temporary file the first is writing";
+    if (second) std::fclose(second);
+    ASSERT_EQ(write(go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first writer's replace failed";
+    EXPECT_EQ(testReadFile(target), "first writer");
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    // The name is free again: the next write of the target goes ahead.
+    FILE* next = platformCreateTemp(target.c_str(), temp, sizeof temp);
+    ASSERT_NE(next, nullptr);
+    std::fclose(next);
+    EXPECT_EQ(platformRemoveFile(temp), 1);
 }
 
 TEST_F(PlatformFiles, TemporaryFileFailsInAMissingFolderOrWithASmallBuffer) {
